@@ -366,6 +366,10 @@ void Strukta::makeConnections() {
     on("actionSet_Property", &Strukta::setProperties);
     connect(evolveScene, &EvolveScene::updatePlateId, statusBarWidget,
             &EvolveStatusBar::setPlateId);
+    connect(evolveScene, &EvolveScene::resultUnderPointer, statusBarWidget,
+            &EvolveStatusBar::setResultReadout);
+    connect(evolveScene, &EvolveScene::iterationShown, statusBarWidget,
+            &EvolveStatusBar::setIterationText);
     on("actionShow_Stresses", &Strukta::showStresses);
     on("actionShow_Displacements", &Strukta::showDisplacements);
     connect(evolveScene, &EvolveScene::stressLoaded, this, &Strukta::stressLoaded);

@@ -4,6 +4,7 @@
 #include "engine_link/iterationreview.h"
 #include "engine_link/legendwidget.h"
 #include "engine_link/resultdisplay.h"
+#include "engine_link/resultreadout.h"
 #include "evolveellipse.h"
 #include "evolvepolygon.h"
 #include "evolverectangle.h"
@@ -239,6 +240,8 @@ void EvolveScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     gridItem->snapPointer(event);
     QGraphicsScene::mouseMoveEvent(event);
     emit mouseMoved(pos);
+    if (hasMesh())
+        emit resultUnderPointer(ResultReadout::text(ResultReadout::at(mesh, pos)));
     if (!pressed)
         return;
     switch (drawMode) {
@@ -722,6 +725,7 @@ void EvolveScene::setSceneSize(const QRectF& rect) {
 
 void EvolveScene::resetParameters() {
     lastFreedomKind = 1;
+    lastOptimization.reset();
     lastLoad.xforce = lastLoad.yforce = 0.0;
     lastDistributedLoad.xforce = lastDistributedLoad.yforce = 0.0;
     setMmInPixel(10.0 / sceneRect().width());
@@ -818,6 +822,8 @@ void EvolveScene::hideResultViews() {
             toolbar->hide();
     }
     LegendWidget::instance()->hide();
+    emit iterationShown(QString());
+    emit resultUnderPointer(QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -839,6 +845,7 @@ void EvolveScene::createMesh() {
     connect(created, &EvolveMesh::updatePlateId, this, &EvolveScene::updatePlateId);
     connect(created, &EvolveMesh::stressLoaded, this, &EvolveScene::stressLoaded);
     connect(created, &EvolveMesh::displacementLoaded, this, &EvolveScene::displacementLoaded);
+    connect(created, &EvolveMesh::iterationShown, this, &EvolveScene::iterationShown);
     created->buildGrid(this);
 }
 

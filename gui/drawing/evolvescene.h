@@ -1,6 +1,7 @@
 #pragma once
 
 #include "baseitem.h"
+#include "engine_link/optimizationparameters.h"
 
 #include <QGraphicsScene>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <optional>
 
 class EvolveMesh;
 class GridItem;
@@ -77,6 +79,13 @@ public:
     // Constraint kind of new constraints: 1 x fixed, 2 y fixed, 3 both.
     int lastFreedom() const { return lastFreedomKind; }
     void setLastFreedom(int kind) { lastFreedomKind = kind; }
+    // The optimization parameters last accepted for this design; none for a new design.
+    const std::optional<OptimizationParameters>& optimizationParameters() const {
+        return lastOptimization;
+    }
+    void setOptimizationParameters(const std::optional<OptimizationParameters>& values) {
+        lastOptimization = values;
+    }
 
     // Whether a mesh exists and is part of this scene (an undone mesh is not).
     bool hasMesh() const;
@@ -140,6 +149,11 @@ signals:
     void mouseMoved(QPointF pos);
     void movieStopped();
     void updatePlateId(int id);
+    // The results under the pointer as one line (empty when there are none).
+    void resultUnderPointer(const QString& text);
+    // "Iteration k of n" with its volume fraction and compliance while an iteration's design
+    // is shown; empty when none is.
+    void iterationShown(const QString& text);
     void stressLoaded(bool enabled);
     void displacementLoaded(bool enabled);
     void shapeDrawn();
@@ -214,6 +228,7 @@ private:
     LoadParameters lastLoad;
     LoadParameters lastDistributedLoad;
     int lastFreedomKind = 1;
+    std::optional<OptimizationParameters> lastOptimization;
     int regionKind = Design;
     // Mesh edit mode chosen in the main window; a rebuilt mesh starts in it too.
     int meshEditMode = 0;

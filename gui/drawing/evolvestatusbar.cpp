@@ -4,13 +4,18 @@
 
 EvolveStatusBar::EvolveStatusBar(QWidget* parent)
     : QStatusBar(parent), zoomLabel(new QLabel(this)), coordinateLabel(new QLabel(this)),
-      elementLabel(new QLabel(QString(), this)) {
+      elementLabel(new QLabel(QString(), this)), resultLabel(new QLabel(this)),
+      iterationLabel(new QLabel(this)) {
     zoomLabel->setObjectName("zoomLabel");
     coordinateLabel->setObjectName("coordinateLabel");
     elementLabel->setObjectName("elementLabel");
     addWidget(zoomLabel, 0);
     addWidget(coordinateLabel, 0);
     addWidget(elementLabel, 0);
+    resultLabel->setObjectName("resultLabel");
+    iterationLabel->setObjectName("iterationLabel");
+    addWidget(resultLabel, 1);
+    addPermanentWidget(iterationLabel, 0);
     showZoom(1);
     zoomLabel->setMinimumWidth(100);
     coordinateLabel->setMinimumWidth(150);
@@ -28,4 +33,12 @@ void EvolveStatusBar::setMouseCoOrdinates(QPointF pos) {
 
 void EvolveStatusBar::setPlateId(int id) {
     elementLabel->setText(tr("Element ID %1 ").arg(id, 0, 10));
+}
+
+void EvolveStatusBar::setResultReadout(const QString& text) {
+    resultLabel->setText(text);
+}
+
+void EvolveStatusBar::setIterationText(const QString& text) {
+    iterationLabel->setText(text);
 }

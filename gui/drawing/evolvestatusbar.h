@@ -5,8 +5,8 @@
 
 class QLabel;
 
-// The main window's status bar: the zoom factor, the pointer position in metres and the number
-// of the element under the pointer.
+// The main window's status bar: the zoom factor, the pointer position in metres, the number
+// of the element under the pointer, the results under the pointer and the iteration shown.
 class EvolveStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -22,10 +22,15 @@ public:
 public slots:
     void setMouseCoOrdinates(QPointF pos);
     void setPlateId(int id);
+    // The results under the pointer and the iteration shown; an empty text clears them.
+    void setResultReadout(const QString& text);
+    void setIterationText(const QString& text);
 
 private:
     QLabel* zoomLabel;
     QLabel* coordinateLabel;
     QLabel* elementLabel;
+    QLabel* resultLabel;
+    QLabel* iterationLabel;
     double metresPerPixel = 0.01;
 };

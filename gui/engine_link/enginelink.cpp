@@ -15,9 +15,13 @@
 #include "project/undostack.h"
 
 EngineLink* EngineLink::of(EvolveMesh* mesh) {
-    if (auto* link = mesh->findChild<EngineLink*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* link = existing(mesh))
         return link;
     return new EngineLink(mesh);
+}
+
+EngineLink* EngineLink::existing(const EvolveMesh* mesh) {
+    return mesh->findChild<EngineLink*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 EngineLink::EngineLink(EvolveMesh* mesh)
@@ -40,7 +44,11 @@ EngineLink::EngineLink(EvolveMesh* mesh)
                 toolbar->show();
         }
     });
-    connect(engine, &EngineRun::runFinished, this, [] { applicationUndoStack()->clear(); });
+    connect(engine, &EngineRun::runFinished, this, [this] {
+        applicationUndoStack()->clear();
+        // The iteration read-out now counts up to the run's last iteration.
+        iterations->restateIteration();
+    });
 }
 
 void EngineLink::switchDeformedOff() {
@@ -50,6 +58,8 @@ void EngineLink::switchDeformedOff() {
 
 void EngineLink::runAnalysis() {
     switchDeformedOff();
+    // The analysis shows the current design, no iteration of an optimization.
+    iterations->forgetIteration();
     engine->runAnalysis([this] { ModelWriter(mesh, {false, false}).writeModel("BMesh"); });
 }
 
@@ -67,17 +77,28 @@ void EngineLink::runOptimization(const ESOParameters& parameters) {
             plate->setShownRemoved(false);
     }
     mesh->setModelChanged(false);
-    engine->runOptimization(parameters.parametersText(), parameters.newOptimizationRun(), [this] {
-        ModelWriter(mesh, {true, false}).writeModel("BMesh");
-    });
+    engine->setRunTargets(parameters.maxIterations(), parameters.objectiveVolumeFraction() / 100);
+    const bool keepLoadPlates = parameters.keepLoadPlates();
+    engine->runOptimization(
+        parameters.parametersText(), parameters.newOptimizationRun(), [this, keepLoadPlates] {
+            ModelWriter(mesh, {true, false, keepLoadPlates}).writeModel("BMesh");
+        });
 }
 
 void EngineLink::startOptimization(QWidget* parent) {
     ESOParameters dialog(parent ? parent : QApplication::activeWindow());
-    double mmInPixel = 0.01;
-    if (auto* scene = qobject_cast<EvolveScene*>(mesh->scene()))
-        mmInPixel = scene->mmInPixel();
-    dialog.setFilterRadius(3 * mesh->pixelNodeDistance() * mmInPixel);
-    if (dialog.exec() == QDialog::Accepted)
-        runOptimization(dialog);
+    auto* scene = qobject_cast<EvolveScene*>(mesh->scene());
+    // The values last accepted for this design; a design without them starts from the
+    // defaults with a filter radius of three node distances.
+    if (scene && scene->optimizationParameters()) {
+        dialog.setParameters(*scene->optimizationParameters());
+    } else {
+        const double mmInPixel = scene ? scene->mmInPixel() : 0.01;
+        dialog.setFilterRadius(3 * mesh->pixelNodeDistance() * mmInPixel);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (scene)
+        scene->setOptimizationParameters(dialog.parameters());
+    runOptimization(dialog);
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "engine_link/meshresults.h"
+
 class EngineRun;
 class ESOParameters;
 class EvolveMesh;
@@ -16,9 +18,13 @@ class EngineLink : public QObject {
 public:
     // The link of a mesh, created on first use.
     static EngineLink* of(EvolveMesh* mesh);
+    // The link of a mesh if it has one, without creating it.
+    static EngineLink* existing(const EvolveMesh* mesh);
 
     EngineRun* run() const { return engine; }
     IterationReview* review() const { return iterations; }
+    // The results shown on the mesh (filled as they are loaded).
+    MeshResults& results() { return shown; }
 
     // One finite element analysis of the mesh (plates of the mesh's thickness, 1.0).
     void runAnalysis();
@@ -39,4 +45,5 @@ private:
     EvolveMesh* mesh;
     EngineRun* engine;
     IterationReview* iterations;
+    MeshResults shown;
 };

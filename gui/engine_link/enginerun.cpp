@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "engine_link/runprogress.h"
+
 namespace {
 const char* const ModelFile = "BMesh.txt";
 const char* const ParametersFile = "Parameters.txt";
@@ -108,6 +110,11 @@ bool EngineRun::readIterationFile(int& iteration, QString* raw) {
     return true;
 }
 
+void EngineRun::setRunTargets(int maxIterations, double targetVolumeFraction) {
+    iterationLimit = maxIterations;
+    volumeTarget = targetVolumeFraction;
+}
+
 void EngineRun::setProgressBox(QMessageBox* newBox) {
     closeProgressBox();
     box = newBox;
@@ -178,6 +185,7 @@ void EngineRun::runOptimization(const QString& parametersText, bool newRun,
     auto* progress = makeProgressBox("TOPAX running", "TOPAX is running. Please wait...");
     QPushButton* stop = progress->addButton("Stop", QMessageBox::RejectRole);
     connect(stop, &QPushButton::clicked, this, &EngineRun::esoCanceled);
+    RunProgress::attach(progress, iterationLimit, volumeTarget);
     setProgressBox(progress);
     progress->show();
     QCoreApplication::processEvents();
@@ -195,8 +203,10 @@ void EngineRun::pollEsoIteration() {
     QString raw;
     if (readIterationFile(last, &raw) && last != current) {
         current = last;
-        if (box)
+        if (box) {
             box->setText("Currently running iteration = " + raw);
+            RunProgress::update(box, current);
+        }
         emit iterationChanged(current);
     }
 }
@@ -242,15 +252,21 @@ void EngineRun::esoFinished() {
                 emit iterationChanged(current);
         }
         QWidget* parent = QApplication::activeWindow();
+        // The outcome is followed by what the run achieved.
+        QString summary = RunProgress::summary(current);
+        if (!summary.isEmpty())
+            summary.prepend("\n\n");
         if (report.contains("solution converged")) {
             QMessageBox::information(parent, "TOPAX Finished",
-                                     "Optimization converged to a solution", QMessageBox::Ok);
+                                     "Optimization converged to a solution" + summary,
+                                     QMessageBox::Ok);
             emit resultsAvailable();
         } else if (report.contains("maximum iteration")) {
             QMessageBox::information(parent, "TOPAX Finished",
                                      QString("Optimization reached the specified maximum "
                                              "iterations %1 before converging on a solution.")
-                                         .arg(current),
+                                             .arg(current) +
+                                         summary,
                                      QMessageBox::Ok);
             emit resultsAvailable();
         } else if (report.contains("fea error")) {

@@ -47,6 +47,11 @@ public:
     int lastIteration() const { return last; }
     void setCurrentIteration(int iteration) { current = iteration; }
     void setLastIteration(int iteration) { last = iteration; }
+    // The iteration limit and the target volume fraction (a fraction, not per cent) of the
+    // optimization being run, for its progress bars and the iteration read-out.
+    void setRunTargets(int maxIterations, double targetVolumeFraction);
+    int maxIterations() const { return iterationLimit; }
+    double targetVolumeFraction() const { return volumeTarget; }
     // The box shown while the engine runs or a movie has ended; null when none is shown.
     QMessageBox* progressBox() const { return box; }
     // Replaces the progress box (the old one is closed and deleted).
@@ -100,6 +105,8 @@ private:
     Mode mode = Mode::Idle;
     int current = 0;
     int last = 0;
+    int iterationLimit = 0;
+    double volumeTarget = 0;
     QByteArray outText;
     QByteArray errText;
 };

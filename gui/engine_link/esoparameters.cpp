@@ -55,6 +55,11 @@ ESOParameters::ESOParameters(QWidget* parent) : QDialog(parent) {
     NewDesigncheckBox = new QCheckBox("New optimization run", this);
     NewDesigncheckBox->setObjectName("NewDesigncheckBox");
     NewDesigncheckBox->setChecked(true);
+    keepLoadPlatesCheckBox = new QCheckBox("Keep plates at loads and supports", this);
+    keepLoadPlatesCheckBox->setObjectName("keepLoadPlatesCheckBox");
+    keepLoadPlatesCheckBox->setToolTip("Plates touching a loaded or constrained node are never "
+                                       "removed by the optimization");
+    keepLoadPlatesCheckBox->setChecked(OptimizationParameters{}.keepLoadPlates);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setCenterButtons(true);
@@ -64,8 +69,9 @@ ESOParameters::ESOParameters(QWidget* parent) : QDialog(parent) {
     grid->addWidget(evolutionary, 0, 0);
     grid->addWidget(termination, 1, 0);
     grid->addWidget(NewDesigncheckBox, 2, 0);
-    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 0);
-    grid->addWidget(buttons, 4, 0);
+    grid->addWidget(keepLoadPlatesCheckBox, 3, 0);
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 4, 0);
+    grid->addWidget(buttons, 5, 0);
 }
 
 double ESOParameters::evolutionaryVolumeRatio() const {
@@ -92,8 +98,27 @@ bool ESOParameters::newOptimizationRun() const {
     return NewDesigncheckBox->isChecked();
 }
 
+bool ESOParameters::keepLoadPlates() const {
+    return keepLoadPlatesCheckBox->isChecked();
+}
+
 void ESOParameters::setFilterRadius(double metres) {
     filterRadiusSpin->setValue(metres);
+}
+
+OptimizationParameters ESOParameters::parameters() const {
+    return OptimizationParameters{evolutionaryVolumeRatio(), filterRadius(),
+                                  convergenceTolerance(),    maxIterations(),
+                                  objectiveVolumeFraction(), keepLoadPlates()};
+}
+
+void ESOParameters::setParameters(const OptimizationParameters& values) {
+    eRateSpin->setValue(values.evolutionaryVolumeRatio);
+    filterRadiusSpin->setValue(values.filterRadius);
+    convergenceErrorSpin->setValue(values.convergenceTolerance);
+    maxIterationSpin->setValue(values.maxIterations);
+    volumeFractionSpin->setValue(values.objectiveVolumeFraction);
+    keepLoadPlatesCheckBox->setChecked(values.keepLoadPlates);
 }
 
 QString ESOParameters::parametersText() const {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "engine_link/optimizationparameters.h"
+
 class QCheckBox;
 class QDoubleSpinBox;
 class QSpinBox;
@@ -20,8 +22,13 @@ public:
     int maxIterations() const;
     double objectiveVolumeFraction() const; // per cent
     bool newOptimizationRun() const;
+    bool keepLoadPlates() const;
 
     void setFilterRadius(double metres);
+
+    // All values of the dialog but the "New optimization run" choice, which belongs to one run.
+    OptimizationParameters parameters() const;
+    void setParameters(const OptimizationParameters& values);
 
     // Text of "Parameters.txt" for the current values.
     QString parametersText() const;
@@ -36,4 +43,5 @@ private:
     QSpinBox* maxIterationSpin;
     QDoubleSpinBox* volumeFractionSpin;
     QCheckBox* NewDesigncheckBox;
+    QCheckBox* keepLoadPlatesCheckBox;
 };

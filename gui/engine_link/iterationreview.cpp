@@ -95,6 +95,35 @@ void IterationReview::loadFrame(int iteration) {
     if (QFile::exists(frameFile(iteration, ".ndp")))
         ResultDisplay::loadDisplacements(mesh, readFile(frameFile(iteration, ".ndp"), {}),
                                          mesh->areDisplacementsShown());
+    shownIteration = iteration;
+    emit mesh->iterationShown(iterationText(iteration));
+}
+
+QString IterationReview::iterationText(int iteration) const {
+    const int of = run->isRunning() ? run->maxIterations() : run->currentIteration();
+    QString text = QString("Iteration %1 of %2").arg(iteration).arg(of);
+    HistoryPlot::History history;
+    if (!HistoryPlot::readWorkspaceHistory(std::max(iteration, of), history))
+        return text;
+    for (qsizetype i = 0; i < history.volumeFraction.size(); ++i) {
+        if (int(history.volumeFraction[i].x()) != iteration)
+            continue;
+        text += QString(": volume fraction %1, mean compliance %2")
+                    .arg(QString::number(history.volumeFraction[i].y(), 'f', 4),
+                         QString::number(history.meanCompliance[i].y(), 'E', 4));
+        break;
+    }
+    return text;
+}
+
+void IterationReview::forgetIteration() {
+    shownIteration = -1;
+    emit mesh->iterationShown(QString());
+}
+
+void IterationReview::restateIteration() {
+    if (shownIteration >= 0 && mesh->scene())
+        emit mesh->iterationShown(iterationText(shownIteration));
 }
 
 void IterationReview::applyDesign(const QString& text) {
@@ -145,8 +174,9 @@ void IterationReview::applyDesign(const QString& text) {
         if (property == properties.cend() || !first || !first->anchorPlate)
             continue;
         PlateItem* plate = first->anchorPlate;
-        // The design flag keeps non-design plates non-design through the frames.
-        plate->switchOn(element.nonDesign ? NonDesign : Design);
+        // The design flag keeps non-design plates non-design through the frames; a design
+        // plate written as non-design only to keep it under a load stays a design plate.
+        plate->switchOn(element.nonDesign ? plate->evolveMode() : Design);
         plate->setStoredMaterial(
             MaterialRecord{property->youngsModulus, property->poissonsRatio, property->density});
         if (sameValue(property->density, softDensity))

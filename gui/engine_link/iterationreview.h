@@ -36,6 +36,13 @@ public:
     void revert();
     // The history plot of the workspace's "Result.txt" (null when there is none).
     HistoryPlot* plot();
+    // "Iteration k of n" with the iteration's volume fraction and mean compliance from
+    // "Result.txt" (n: the iteration limit while the engine runs, else the last iteration).
+    QString iterationText(int iteration) const;
+    // Says again which iteration is shown (the run may have ended since); nothing when none is.
+    void restateIteration();
+    // No iteration is shown any more (an analysis replaced it).
+    void forgetIteration();
 
 public slots:
     // Shows iteration k: its design, stresses and displacements, each when its file exists.
@@ -48,4 +55,5 @@ private:
     EvolveMesh* mesh;
     EngineRun* run;
     QPointer<QTimeLine> movie;
+    int shownIteration = -1;
 };

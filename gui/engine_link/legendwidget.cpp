@@ -10,8 +10,8 @@ LegendWidget::LegendWidget() : QWidget(nullptr) {
     setWindowTitle("Legend");
     for (int i = 0; i < BandCount; ++i)
         bandColours.append(bandColour(i));
-    // Room for the caption and all thirty bands with their values.
-    resize(200, 40 + 5 + 20 * BandCount + 20);
+    // Room for the caption, all thirty bands with their values and the largest displacement.
+    resize(200, 40 + 5 + 20 * BandCount + 60);
 }
 
 LegendWidget* LegendWidget::instance() {
@@ -33,6 +33,20 @@ void LegendWidget::setLevels(const QList<double>& levels) {
     update();
 }
 
+void LegendWidget::setLargestDisplacement(double magnitude, int node) {
+    largestMagnitude = magnitude;
+    largestNode = node;
+    update();
+}
+
+QString LegendWidget::largestDisplacementText() const {
+    if (largestNode == 0)
+        return {};
+    return QString("Largest displacement\n%1 m at node %2")
+        .arg(QString::number(largestMagnitude, 'E', 3))
+        .arg(largestNode);
+}
+
 void LegendWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Qt::black);
@@ -45,4 +59,8 @@ void LegendWidget::paintEvent(QPaintEvent*) {
         painter.drawRect(QRect(0, 20 * i, 80, 20).adjusted(0, 0, -1, -1));
         painter.drawText(90, 20 * i + 15, QString::number(bandLevels[i], 'E', 3));
     }
+    const QString largest = largestDisplacementText();
+    if (!largest.isEmpty())
+        painter.drawText(QRect(0, 20 * count + 10, width() - 20, 40), Qt::AlignLeft | Qt::AlignTop,
+                         largest);
 }

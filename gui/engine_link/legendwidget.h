@@ -22,6 +22,10 @@ public:
     void setLevels(const QList<double>& levels);
     const QList<double>& levels() const { return bandLevels; }
     static QColor bandColour(int band);
+    // The largest displacement magnitude (m) and its node number, stated below the bands;
+    // node 0 states nothing.
+    void setLargestDisplacement(double magnitude, int node);
+    QString largestDisplacementText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,4 +35,6 @@ private:
 
     QList<double> bandLevels;
     QVector<QColor> bandColours;
+    double largestMagnitude = 0;
+    int largestNode = 0;
 };

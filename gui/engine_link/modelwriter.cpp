@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsScene>
+#include <QSet>
 
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
@@ -62,6 +63,32 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
                 fixed16(metres.y()) + ", 0 >\n";
     }
 
+    QList<LoadItem*> loads;
+    QList<FreedomItem*> constraints;
+    QList<DistributedLoadItem*> distributedLoads;
+    for (QGraphicsItem* child : mesh->childItems()) {
+        if (auto* load = qgraphicsitem_cast<LoadItem*>(child))
+            loads.append(load);
+        else if (auto* constraint = qgraphicsitem_cast<FreedomItem*>(child))
+            constraints.append(constraint);
+        else if (auto* distributed = qgraphicsitem_cast<DistributedLoadItem*>(child))
+            distributedLoads.append(distributed);
+    }
+    const QList<NodeForce> distributedForces = spreadDistributedLoads(distributedLoads);
+
+    // The nodes whose plates the optimization must keep: every node of the model that carries
+    // a point load, a share of a distributed load or a constraint.
+    QSet<const MeshNode*> heldNodes;
+    if (options.keepLoadPlates) {
+        for (const LoadItem* load : loads)
+            heldNodes.insert(load->node());
+        for (const FreedomItem* constraint : constraints)
+            heldNodes.insert(constraint->node());
+        for (const NodeForce& force : distributedForces)
+            heldNodes.insert(force.node);
+        heldNodes.remove(nullptr);
+    }
+
     propertyTable.clear();
     for (const PlateItem* plate : mesh->plates()) {
         if (!plate->isOn())
@@ -74,19 +101,10 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
         out.centroids.append(centroid / 4 * mmInPixel);
         elementNumberOf[plate->id()] = number;
         plateIdOf[number] = plate->id();
-        text += elementRecord(plate);
-    }
-
-    QList<LoadItem*> loads;
-    QList<FreedomItem*> constraints;
-    QList<DistributedLoadItem*> distributedLoads;
-    for (QGraphicsItem* child : mesh->childItems()) {
-        if (auto* load = qgraphicsitem_cast<LoadItem*>(child))
-            loads.append(load);
-        else if (auto* constraint = qgraphicsitem_cast<FreedomItem*>(child))
-            constraints.append(constraint);
-        else if (auto* distributed = qgraphicsitem_cast<DistributedLoadItem*>(child))
-            distributedLoads.append(distributed);
+        const QList<MeshNode*> corners = plate->corners();
+        const bool held = std::any_of(corners.cbegin(), corners.cend(),
+                                      [&](const MeshNode* c) { return heldNodes.contains(c); });
+        text += elementRecord(plate, held);
     }
 
     // Point loads are numbered 1, 2, ...; distributed-load forces continue after them.
@@ -102,41 +120,10 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
                 ", " + general6(load->xForce()) + ", " + general6(-load->yForce()) + " >" + "\n";
     }
 
-    // A distributed load is spread evenly over its own points and the corners of the plates
-    // that lie inside its bounding rectangle.
-    for (const DistributedLoadItem* load : distributedLoads) {
-        QList<QPointF> points;
-        const QPolygonF line = load->line();
-        for (const QPointF& p : line) {
-            const QPointF point = load->pos() + p;
-            if (!points.contains(point))
-                points.append(point);
-        }
-        if (QGraphicsScene* scene = mesh->scene()) {
-            const QRectF bounds = line.translated(load->pos()).boundingRect();
-            for (QGraphicsItem* item : scene->items(bounds, Qt::ContainsItemShape)) {
-                const auto* plate = qgraphicsitem_cast<PlateItem*>(item);
-                if (!plate || plate->parentItem() != mesh)
-                    continue;
-                const QPolygonF corners = plate->polygon();
-                for (int c = 0; c < 4 && c < corners.size(); ++c) {
-                    if (!points.contains(corners[c]))
-                        points.append(corners[c]);
-                }
-            }
-        }
-        if (points.isEmpty())
-            continue;
-        const double fx = load->xForce() / points.size();
-        const double fy = -load->yForce() / points.size();
-        for (const QPointF& point : points) {
-            const MeshNode* node = mesh->nodeAt(point);
-            const int number = node ? nodeNumberOf.value(node->id, 0) : 0;
-            if (number == 0)
-                continue;
-            text += "*force< " + QString::number(++forceNumber) + ", " + QString::number(number) +
-                    ", 0" + ", " + general6(fx) + ", " + general6(fy) + " >\n";
-        }
+    for (const NodeForce& force : distributedForces) {
+        text += "*force< " + QString::number(++forceNumber) + ", " +
+                QString::number(nodeNumberOf.value(force.node->id)) + ", 0" + ", " +
+                general6(force.fx) + ", " + general6(force.fy) + " >\n";
     }
 
     for (int i = 0; i < constraints.size(); ++i) {
@@ -173,13 +160,52 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
     return text;
 }
 
-QString ModelWriter::elementRecord(const PlateItem* plate) {
+QList<ModelWriter::NodeForce>
+ModelWriter::spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) const {
+    // A distributed load is spread evenly over its own points and the corners of the plates
+    // that lie inside its bounding rectangle; points on no node of the model are left out.
+    QList<NodeForce> forces;
+    for (const DistributedLoadItem* load : loads) {
+        QList<QPointF> points;
+        const QPolygonF line = load->line();
+        for (const QPointF& p : line) {
+            const QPointF point = load->pos() + p;
+            if (!points.contains(point))
+                points.append(point);
+        }
+        if (QGraphicsScene* scene = mesh->scene()) {
+            const QRectF bounds = line.translated(load->pos()).boundingRect();
+            for (QGraphicsItem* item : scene->items(bounds, Qt::ContainsItemShape)) {
+                const auto* plate = qgraphicsitem_cast<PlateItem*>(item);
+                if (!plate || plate->parentItem() != mesh)
+                    continue;
+                const QPolygonF corners = plate->polygon();
+                for (int c = 0; c < 4 && c < corners.size(); ++c) {
+                    if (!points.contains(corners[c]))
+                        points.append(corners[c]);
+                }
+            }
+        }
+        if (points.isEmpty())
+            continue;
+        const double fx = load->xForce() / points.size();
+        const double fy = -load->yForce() / points.size();
+        for (const QPointF& point : points) {
+            const MeshNode* node = mesh->nodeAt(point);
+            if (node && mesh->nodeNumberOf().value(node->id, 0) != 0)
+                forces.append(NodeForce{node, fx, fy});
+        }
+    }
+    return forces;
+}
+
+QString ModelWriter::elementRecord(const PlateItem* plate, bool held) {
     QString record = QString("*quad4< %1, %2, 2")
                          .arg(mesh->elementNumberOf().value(plate->id(), 0))
                          .arg(propertyNumber(plate));
     for (const MeshNode* corner : plate->corners())
         record += ", " + QString::number(mesh->nodeNumberOf().value(corner->id, 0));
-    record += plate->evolveMode() == NonDesign ? ",1 >\n" : ",0 >\n";
+    record += plate->evolveMode() == NonDesign || held ? ",1 >\n" : ",0 >\n";
     return record;
 }
 

@@ -4,7 +4,9 @@
 #include <QPointF>
 #include <QString>
 
+class DistributedLoadItem;
 class EvolveMesh;
+struct MeshNode;
 class PlateItem;
 class QWidget;
 
@@ -19,6 +21,9 @@ public:
         bool doubledProperties = false;
         // Plates shown as removed by the optimizer point at the soft property.
         bool softMarking = false;
+        // Active design plates with a loaded or constrained corner node are written as
+        // non-design (the plates themselves keep their kind).
+        bool keepLoadPlates = false;
     };
     // Optional results of a write: counts, element centroids (metres, by element number - 1)
     // and node positions (metres, by node number - 1).
@@ -42,7 +47,15 @@ public:
     static void exportModelTo(EvolveMesh* mesh, const QString& fileName);
 
 private:
-    QString elementRecord(const PlateItem* plate);
+    // One node's share of a distributed load (engine signs: y upwards).
+    struct NodeForce {
+        const MeshNode* node;
+        double fx;
+        double fy;
+    };
+    QList<NodeForce> spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) const;
+    // held: written as non-design whatever the plate's kind.
+    QString elementRecord(const PlateItem* plate, bool held);
     int propertyNumber(const PlateItem* plate);
 
     EvolveMesh* mesh;

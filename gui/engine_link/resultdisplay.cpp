@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine_link/enginelink.h"
 #include "engine_link/legendwidget.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
@@ -57,8 +58,21 @@ void ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes,
         return;
     const QList<QPointF> displacements = readDisplacements(bytes);
     double largest = 0;
-    for (const QPointF& u : displacements)
+    MeshResults& results = EngineLink::of(mesh)->results();
+    results.displacementOfNode.clear();
+    results.largestDisplacement = 0;
+    results.largestDisplacementNode = 0;
+    for (qsizetype k = 0; k < displacements.size(); ++k) {
+        const QPointF& u = displacements[k];
         largest = std::max({largest, std::abs(u.x()), std::abs(u.y())});
+        const double magnitude = std::hypot(u.x(), u.y());
+        if (magnitude > results.largestDisplacement || results.largestDisplacementNode == 0) {
+            results.largestDisplacement = magnitude;
+            results.largestDisplacementNode = int(k + 1);
+        }
+    }
+    LegendWidget::instance()->setLargestDisplacement(results.largestDisplacement,
+                                                     results.largestDisplacementNode);
     // Without any displacement the deformed shape is the undeformed one.
     const float scale = largest > 0 ? float(LargestMove / largest) : 0.0f;
 
@@ -67,6 +81,7 @@ void ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes,
         const int number = nodeNumberOf.value(node->id, 0);
         if (number < 1 || number > displacements.size())
             continue;
+        results.displacementOfNode.insert(node->id, displacements[number - 1]);
         node->deformedX = node->x + scale * displacements[number - 1].x();
         node->deformedY = node->y + scale * displacements[number - 1].y();
     }
@@ -91,6 +106,10 @@ void ResultDisplay::loadStresses(EvolveMesh* mesh, const QByteArray& bytes) {
         stressOfPlate[mesh->plateIdOf().value(int(k + 1), 0)] = stresses[k];
     if (stressOfPlate.isEmpty())
         return;
+    MeshResults& results = EngineLink::of(mesh)->results();
+    results.stressOfPlate.clear();
+    for (auto it = stressOfPlate.cbegin(); it != stressOfPlate.cend(); ++it)
+        results.stressOfPlate.insert(it.key(), it.value());
 
     QList<double> sorted = stressOfPlate.values();
     std::sort(sorted.begin(), sorted.end());

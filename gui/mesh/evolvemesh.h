@@ -109,6 +109,8 @@ public:
 signals:
     void movieStopped();
     void updatePlateId(int id);
+    // The iteration whose design is shown, as one line (empty: none).
+    void iterationShown(const QString& text);
     void stressLoaded(bool enabled);
     void displacementLoaded(bool enabled);
 

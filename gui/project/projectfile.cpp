@@ -234,6 +234,21 @@ void writeMaterial(QXmlStreamWriter& xml, const QString& name, const Material& m
     xml.writeAttribute(QStringLiteral("density"), number(m.density));
 }
 
+// The last accepted optimization parameters: one empty element that readers not knowing it
+// can pass over, the rest of the document unchanged.
+void writeOptimization(QXmlStreamWriter& xml, const OptimizationParameters& p) {
+    xml.writeEmptyElement(QStringLiteral("optimization"));
+    xml.writeAttribute(QStringLiteral("evolutionaryVolumeRatio"),
+                       number(p.evolutionaryVolumeRatio));
+    xml.writeAttribute(QStringLiteral("filterRadius"), number(p.filterRadius));
+    xml.writeAttribute(QStringLiteral("convergenceTolerance"), number(p.convergenceTolerance));
+    xml.writeAttribute(QStringLiteral("maxIterations"), QString::number(p.maxIterations));
+    xml.writeAttribute(QStringLiteral("objectiveVolumeFraction"),
+                       number(p.objectiveVolumeFraction));
+    xml.writeAttribute(QStringLiteral("keepLoadPlates"),
+                       p.keepLoadPlates ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 } // namespace
 
 QString writeProject(EvolveScene* scene) {
@@ -313,6 +328,9 @@ QString writeProject(EvolveScene* scene) {
         if (deformed)
             ResultDisplay::showDisplacements(mesh, true);
     }
+
+    if (const auto& parameters = scene->optimizationParameters())
+        writeOptimization(xml, *parameters);
 
     xml.writeStartElement(QStringLiteral("property"));
     writeMaterial(xml, QStringLiteral("Design"), Materials::design());
@@ -648,6 +666,26 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
                 Materials::setDesign(m);
             else
                 Materials::setNonDesign(m);
+        } else if (name == QLatin1String("optimization")) {
+            if (enclosing != QLatin1String("scene")) {
+                a.note(QStringLiteral("<optimization> outside <scene> is left out"));
+                continue;
+            }
+            // An attribute that is not there keeps the dialog's default.
+            OptimizationParameters p;
+            auto read = [&a](const char* attribute, auto& value) {
+                if (a.has(QLatin1String(attribute)))
+                    value = a.real(QLatin1String(attribute));
+            };
+            read("evolutionaryVolumeRatio", p.evolutionaryVolumeRatio);
+            read("filterRadius", p.filterRadius);
+            read("convergenceTolerance", p.convergenceTolerance);
+            if (a.has(QStringLiteral("maxIterations")))
+                p.maxIterations = a.integer(QStringLiteral("maxIterations"));
+            read("objectiveVolumeFraction", p.objectiveVolumeFraction);
+            if (a.has(QStringLiteral("keepLoadPlates")))
+                p.keepLoadPlates = a.integer(QStringLiteral("keepLoadPlates")) != 0;
+            scene->setOptimizationParameters(p);
         } else if (name != QLatin1String("scene") && name != QLatin1String("mesh") &&
                    name != QLatin1String("property")) {
             a.note(QStringLiteral("unknown element <%1> is left out").arg(name));
@@ -661,6 +699,8 @@ QStringList readProject(EvolveScene* scene, const QString& text) {
     QStringList problems;
     scene->clearScene();
     applicationUndoStack()->clear();
+    // A project without remembered optimization parameters opens with the defaults.
+    scene->setOptimizationParameters(std::nullopt);
     readSceneAttributes(scene, text, problems);
     readItems(scene, text, problems);
     if (EvolveMesh* mesh = scene->meshItem())

@@ -1,8 +1,12 @@
 // Material and optimization parameter dialogs, the parameters file text and the history data.
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +25,8 @@ private slots:
     void propertyAcceptAndCancel();
     void historyLines_data();
     void historyLines();
+    void historyScaleAndFiles_data();
+    void historyScaleAndFiles();
 
 private:
     // Clicks the given button of the next modal dialog once it is shown.
@@ -172,6 +178,81 @@ void TestEngineDialogs::historyLines() {
     QCOMPARE(plot.windowTitle(), QString("Plot optimization history"));
     QCOMPARE(plot.chart()->title(), QString("TOPAX History"));
     QCOMPARE(plot.size(), QSize(700, 600));
+}
+
+// The compliance axis turns logarithmic by itself when a spike would flatten the curve, can
+// be switched by hand, and the plot saves its picture and its numbers.
+void TestEngineDialogs::historyScaleAndFiles_data() {
+    QTest::addColumn<QList<double>>("compliance");
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<bool>("switchable");
+    QTest::newRow("smooth") << QList<double>{3e-4, 2.5e-4, 2.1e-4, 2e-4} << false << true;
+    QTest::newRow("spike") << QList<double>{3e-4, 2.5e-4, 8.07, 2e-4} << true << true;
+    QTest::newRow("just below twenty times")
+        << QList<double>{3.99e-3, 2.5e-4, 2e-4} << false << true;
+    QTest::newRow("just above twenty times")
+        << QList<double>{4.01e-3, 2.5e-4, 2e-4} << true << true;
+    QTest::newRow("a zero compliance") << QList<double>{8.0, 0.0, 2e-4} << false << false;
+}
+
+void TestEngineDialogs::historyScaleAndFiles() {
+    QFETCH(QList<double>, compliance);
+    QFETCH(bool, logarithmic);
+    QFETCH(bool, switchable);
+    HistoryPlot::History history;
+    for (int i = 0; i < compliance.size(); ++i) {
+        history.volumeFraction.append(QPointF(i, 1.0 - 0.02 * i));
+        history.meanCompliance.append(QPointF(i, compliance[i]));
+    }
+    HistoryPlot plot(history, int(compliance.size()) - 1);
+    QCOMPARE(plot.isLogarithmic(), logarithmic);
+    auto axisIsLog = [&plot] {
+        const QList<QAbstractAxis*> axes = plot.chart()->axes(Qt::Vertical);
+        return std::any_of(axes.cbegin(), axes.cend(), [](QAbstractAxis* axis) {
+            return axis->type() == QAbstractAxis::AxisTypeLogValue;
+        });
+    };
+    QCOMPARE(axisIsLog(), logarithmic);
+    auto* toggle = plot.findChild<QAction*>("logarithmicAction");
+    QVERIFY(toggle);
+    QCOMPARE(toggle->isChecked(), logarithmic);
+    QCOMPARE(toggle->isEnabled(), switchable);
+    if (switchable) {
+        toggle->trigger();
+        QCOMPARE(plot.isLogarithmic(), !logarithmic);
+        QCOMPARE(axisIsLog(), !logarithmic);
+    }
+
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(plot.saveData(dir.filePath("history.csv"), &error), qPrintable(error));
+    QFile csv(dir.filePath("history.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), compliance.size() + 1);
+    QCOMPARE(lines.first(), QString("iteration,volume fraction,mean compliance"));
+    for (int i = 0; i < compliance.size(); ++i) {
+        const QStringList fields = lines[i + 1].split(',');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0].toInt(), i);
+        QCOMPARE(fields[1].toDouble(), 1.0 - 0.02 * i);
+        QCOMPARE(fields[2].toDouble(), compliance[i]);
+    }
+
+    plot.show();
+    QVERIFY2(plot.savePicture(dir.filePath("history.png"), &error), qPrintable(error));
+    QImage image(dir.filePath("history.png"));
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), plot.viewport()->size());
+    QVERIFY2(plot.savePicture(dir.filePath("history.svg"), &error), qPrintable(error));
+    QFile svg(dir.filePath("history.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    QVERIFY(drawing.contains("<svg") && drawing.contains("TOPAX History"));
+    QVERIFY(!plot.saveData(dir.filePath("no/such/dir/history.csv"), &error));
+    QVERIFY(error.contains("no/such/dir/history.csv"));
+    QVERIFY(!plot.savePicture(dir.filePath("no/such/dir/history.png"), &error));
+    QVERIFY(error.contains("no/such/dir/history.png"));
 }
 
 QTEST_MAIN(TestEngineDialogs)

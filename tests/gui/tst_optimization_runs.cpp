@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "engine_link/iterationreview.h"
 #include "engine_link/legendwidget.h"
 #include "engine_link/materials.h"
+#include "engine_link/modelwriter.h"
 #include "engine_link/resultdisplay.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
@@ -32,6 +34,7 @@ private slots:
     void cancelOptimization();
     void engineFailure();
     void newRunEndsRunningEngine();
+    void loadPathIsKept();
 
 private:
     // A cantilever of columns x rows plates (spacing 50), fixed at its left edge, with a
@@ -90,9 +93,23 @@ void TestOptimizationRuns::optimizationRun() {
 
     QCOMPARE(QString::fromUtf8(fixture.readWorkspaceFile("Parameters.txt")),
              parameters.parametersText());
-    QCOMPARE(message, QString("Optimization reached the specified maximum iterations %1 before "
-                              "converging on a solution.")
-                          .arg(run->currentIteration()));
+    // The specified message, then the summary of the last line of "Result.txt".
+    const QString outcome = QString("Optimization reached the specified maximum iterations %1 "
+                                    "before converging on a solution.")
+                                .arg(run->currentIteration());
+    QVERIFY2(message.startsWith(outcome + "\n\n"), qPrintable(message));
+    const QStringList last = QString::fromUtf8(fixture.readWorkspaceFile("Result.txt"))
+                                 .split('\n', Qt::SkipEmptyParts)
+                                 .last()
+                                 .simplified()
+                                 .split(' ');
+    const QStringList summary = message.mid(outcome.size() + 2).split('\n');
+    QCOMPARE(summary.size(), 3);
+    QCOMPARE(summary[0], "Iterations run: " + last[0]);
+    QVERIFY(summary[1].startsWith("Final volume fraction: "));
+    QVERIFY(summary[2].startsWith("Final mean compliance: "));
+    QVERIFY(qFuzzyCompare(summary[1].section(": ", 1).toDouble(), last[1].toDouble()));
+    QVERIFY(qFuzzyCompare(summary[2].section(": ", 1).toDouble(), last[2].toDouble()));
     // Whatever the poll saw of this short run came in order; the counters end at the last
     // iteration the engine completed (the poll itself is followed in cancelOptimization).
     for (int i = 1; i < polled.size(); ++i)
@@ -214,6 +231,75 @@ void TestOptimizationRuns::newRunEndsRunningEngine() {
     QVERIFY(!QFile::exists(fixture.workspaceFile("Report.txt")));
     QCOMPARE(fixture.readWorkspaceFile("BMesh.vms").size(), 800 * 8);
     QVERIFY(mesh->areDisplacementsShown());
+}
+
+// A design with a hole, a distributed load over a patch of its top edge, a point load and
+// supports along its left edge, optimized far below its volume with "Keep plates at loads and
+// supports": every plate touching a loaded or supported node goes to the engine as non-design
+// and is still there, as the design plate it was, in the final design.
+void TestOptimizationRuns::loadPathIsKept() {
+    EngineFixture fixture;
+    EvolveMesh* mesh = fixture.buildMesh(16 * 50, 8 * 50);
+    fixture.switchOn(0, 15, 0, 7);
+    for (int row = 3; row <= 4; ++row) {
+        for (int column = 6; column <= 9; ++column)
+            mesh->nodeAt(QPointF(column * 50, row * 50))->anchorPlate->switchOff(false);
+    }
+    for (int row = 0; row <= 8; ++row)
+        fixture.addConstraint(QPointF(0, row * 50), 3);
+    fixture.addLoad(QPointF(800, 200), 0, -1000);
+    fixture.addDistributedLoad(
+        {QPointF(500, 0), QPointF(700, 0), QPointF(700, 50), QPointF(500, 50)}, 0, -4000);
+
+    EngineLink* link = EngineLink::of(mesh);
+    EngineRun* run = link->run();
+    QSignalSpy finished(run, &EngineRun::runFinished);
+    EngineFixture::onNextModal([](QWidget* box) { box->close(); });
+    ESOParameters parameters;
+    QVERIFY(parameters.keepLoadPlates());
+    parameters.setFilterRadius(1.5);
+    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(8);
+    parameters.findChild<QDoubleSpinBox*>("volumeFractionSpin")->setValue(40);
+    setIterations(parameters, 25);
+    link->runOptimization(parameters);
+    QVERIFY(finished.wait(180000));
+
+    // The model the engine ran: the design flag of every element, and the nodes that carry a
+    // force or a constraint.
+    QHash<int, int> flagOf;
+    QSet<int> held;
+    for (const QString& line :
+         QString::fromUtf8(fixture.readWorkspaceFile("BMesh.txt")).split('\n')) {
+        const QStringList fields = line.mid(line.indexOf('<') + 1).remove('>').split(',');
+        if (line.startsWith("*quad4"))
+            flagOf[fields[0].trimmed().toInt()] = fields[7].trimmed().toInt();
+        else if (line.startsWith("*force") || line.startsWith("*constraint"))
+            held.insert(mesh->nodeIdOf().value(fields[1].trimmed().toInt()));
+    }
+    QCOMPARE(held.size(), 9 + 1 + 4);
+    int kept = 0;
+    int removed = 0;
+    for (PlateItem* plate : mesh->plates()) {
+        if (!plate->isOn())
+            continue;
+        const int element = mesh->elementNumberOf().value(plate->id());
+        const bool underLoad =
+            std::any_of(plate->corners().cbegin(), plate->corners().cend(),
+                        [&held](const MeshNode* node) { return held.contains(node->id); });
+        QCOMPARE(flagOf.value(element, -1), underLoad ? 1 : 0);
+        QCOMPARE(plate->evolveMode(), int(Design));
+        if (underLoad) {
+            ++kept;
+            QVERIFY2(!plate->isShownRemoved(), qPrintable(QString("element %1").arg(element)));
+        }
+        removed += plate->isShownRemoved();
+    }
+    QCOMPARE(kept, 8 + 2 + 8);
+    QVERIFY(removed > 20);
+
+    // Without the option the same plates go to the engine as design plates.
+    const QString unprotected = ModelWriter(mesh, {true, false, false}).writeModel("Plain");
+    QVERIFY(!unprotected.contains(",1 >"));
 }
 
 QTEST_MAIN(TestOptimizationRuns)

@@ -111,6 +111,7 @@ private slots:
     void checkDocument_data();
     void checkDocument();
     void roundTripOfAMeshedDesign();
+    void optimizationParametersAreRemembered();
     void savingWhileDeformedKeepsNodePositions();
     void numbersKeepSixDigits();
     void nodeSpacingFollowsAttributeOrder_data();
@@ -243,6 +244,43 @@ void TestProjectFile::roundTripOfAMeshedDesign() {
     QVERIFY(constraints.first()->node()->constraints.contains(constraints.first()));
     QCOMPARE(meshChildren<DistributedLoadItem>(after).size(),
              meshChildren<DistributedLoadItem>(before).size());
+}
+
+// The last accepted optimization parameters travel with the design as one optional element:
+// a file without it (as older workbenches wrote) opens with none remembered, and a reader that
+// passes over the element sees exactly the document it would have written itself.
+void TestProjectFile::optimizationParametersAreRemembered() {
+    EvolveScene original;
+    buildDesign(original);
+    if (QTest::currentTestFailed())
+        return;
+    const QString without = writeProject(&original);
+    QVERIFY(!without.contains(QStringLiteral("<optimization")));
+
+    const OptimizationParameters typed{3.5, 0.45, 0.25, 80, 40, false};
+    original.setOptimizationParameters(typed);
+    const QString with = writeProject(&original);
+    static const QRegularExpression element(QStringLiteral("\\n *<optimization [^>]*/>"));
+    QCOMPARE(QString(with).remove(element), without);
+
+    EvolveScene copy;
+    QCOMPARE(readProject(&copy, with), QStringList());
+    QCOMPARE(copy.optimizationParameters(), std::optional(typed));
+    QCOMPARE(writeProject(&copy), with);
+    QCOMPARE(Materials::design(), (Material{3e11, 0.2, 7000}));
+
+    // Opening a file without the element forgets what the scene remembered before.
+    QCOMPARE(readProject(&copy, without), QStringList());
+    QVERIFY(!copy.optimizationParameters());
+
+    // Attributes that are missing keep the defaults.
+    QString partial = without;
+    partial.replace(QStringLiteral("<property>"),
+                    QStringLiteral("<optimization maxIterations=\"75\"/><property>"));
+    QCOMPARE(readProject(&copy, partial), QStringList());
+    OptimizationParameters expected;
+    expected.maxIterations = 75;
+    QCOMPARE(copy.optimizationParameters(), std::optional(expected));
 }
 
 void TestProjectFile::savingWhileDeformedKeepsNodePositions() {

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -12,6 +14,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QtEndian>
+#include <cmath>
 
 #include "app/mainwindow.h"
 #include "engine_link/enginelink.h"
@@ -22,8 +26,10 @@
 #include "engine_link/materials.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
+#include "mesh/meshnode.h"
 #include "project/undostack.h"
 #include "support/enginefixture.h"
+#include "support/sceneevents.h"
 
 class TestWorkbenchRuns : public QObject {
     Q_OBJECT
@@ -66,25 +72,106 @@ void TestWorkbenchRuns::analysisThenOptimization() {
     QVERIFY(fixture.plate(1)->showsDeformed());
     QCOMPARE(applicationUndoStack()->count(), 0);
 
+    // The numbers under the pointer: the plate's ".vms" value in MPa and its state, and on a
+    // node its ".ndp" displacement; the legend names the largest displacement and its node.
+    const QByteArray vms = fixture.readWorkspaceFile("BMesh.vms");
+    const QByteArray ndp = fixture.readWorkspaceFile("BMesh.ndp");
+    auto* readout = window->findChild<QLabel*>("resultLabel");
+    QVERIFY(readout);
+    const int element = 30;
+    PlateItem* hovered = fixture.plate(mesh->plateIdOf().value(element));
+    SceneEvents::move(fixture.scene, hovered->mapToScene(hovered->boundingRect().center()),
+                      Qt::NoButton);
+    const double stress = qFromLittleEndian<double>(vms.constData() + 8 * (element - 1));
+    QCOMPARE(readout->text(), QString("Element %1: %2 MPa, design")
+                                  .arg(element)
+                                  .arg(QString::number(stress / 1e6, 'g', 4)));
+    MeshNode* corner = hovered->corners().first();
+    const int number = mesh->nodeNumberOf().value(corner->id);
+    SceneEvents::move(fixture.scene, mesh->shownPosition(corner) + QPointF(1, 1), Qt::NoButton);
+    const double ux = qFromLittleEndian<double>(ndp.constData() + 48 * (number - 1));
+    const double uy = qFromLittleEndian<double>(ndp.constData() + 48 * (number - 1) + 8);
+    QVERIFY2(readout->text().contains(QString("Node %1: displacement %2 m (ux %3, uy %4)")
+                                          .arg(number)
+                                          .arg(QString::number(std::hypot(ux, uy), 'E', 3),
+                                               QString::number(ux, 'E', 3),
+                                               QString::number(uy, 'E', 3))),
+             qPrintable(readout->text()));
+    double largest = 0;
+    int largestNode = 0;
+    for (qsizetype k = 0; k < ndp.size() / 48; ++k) {
+        const double x = qFromLittleEndian<double>(ndp.constData() + 48 * k);
+        const double y = qFromLittleEndian<double>(ndp.constData() + 48 * k + 8);
+        if (std::hypot(x, y) > largest) {
+            largest = std::hypot(x, y);
+            largestNode = int(k + 1);
+        }
+    }
+    QVERIFY(largest > 0);
+    QCOMPARE(LegendWidget::instance()->largestDisplacementText(),
+             QString("Largest displacement\n%1 m at node %2")
+                 .arg(QString::number(largest, 'E', 3))
+                 .arg(largestNode));
+    // Off the structure there is nothing to read.
+    SceneEvents::move(fixture.scene, QPointF(13.5 * d, 7.5 * d), Qt::NoButton);
+    QCOMPARE(readout->text(), QString());
+
     action(window, "actionShow_Stresses")->trigger();
     QVERIFY(!LegendWidget::instance()->isVisible());
     QCOMPARE(fixture.plate(1)->brush().color(), QColor(Qt::darkGreen));
     action(window, "actionShow_Displacements")->trigger();
     QVERIFY(!fixture.plate(1)->showsDeformed());
 
-    // "Start TOPAX": the filter radius comes preset to three node distances.
+    // "Start TOPAX": the filter radius comes preset to three node distances. The run box
+    // counts the iterations against the limit.
     double presetRadius = 0;
-    EngineFixture::onNextModal([&presetRadius](QWidget* dialog) {
+    QString summary;
+    EngineFixture::onNextModal([&presetRadius, &summary](QWidget* dialog) {
         presetRadius = dialog->findChild<QDoubleSpinBox*>("filterRadiusSpin")->value();
         dialog->findChild<QDoubleSpinBox*>("eRateSpin")->setValue(10);
         dialog->findChild<QSpinBox*>("maxIterationSpin")->setValue(6);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        EngineFixture::onNextModal([](QWidget* box) { box->close(); });
+        EngineFixture::onNextModal([&summary](QWidget* box) {
+            summary = static_cast<QMessageBox*>(box)->text();
+            box->close();
+        });
     });
     action(window, "actionESO")->trigger();
+    QVERIFY(run->progressBox());
+    auto* iterationBar = run->progressBox()->findChild<QProgressBar*>("iterationProgress");
+    QVERIFY(iterationBar);
+    QCOMPARE(iterationBar->maximum(), 6);
+    QVERIFY(run->progressBox()->findChild<QProgressBar*>("volumeProgress"));
     QVERIFY(finished.wait(120000));
     QCOMPARE(presetRadius, QString::number(3 * d * fixture.scene->mmInPixel(), 'f', 2).toDouble());
     QCOMPARE(run->currentIteration(), 5);
+    QVERIFY2(summary.contains("\n\nIterations run: 5\n"), qPrintable(summary));
+    const QStringList lastLine = QString::fromUtf8(fixture.readWorkspaceFile("Result.txt"))
+                                     .split('\n', Qt::SkipEmptyParts)
+                                     .last()
+                                     .simplified()
+                                     .split(' ');
+    // The shown design is the last iteration's, with its numbers.
+    auto* iterationLabel = window->findChild<QLabel*>("iterationLabel");
+    QCOMPARE(iterationLabel->text(),
+             QString("Iteration 5 of 5: volume fraction %1, mean compliance %2")
+                 .arg(QString::number(lastLine[1].toDouble(), 'f', 4),
+                      QString::number(lastLine[2].toDouble(), 'E', 4)));
+
+    // The next "Start TOPAX" opens with the values accepted for this design.
+    double reopenedRatio = 0;
+    int reopenedIterations = 0;
+    double reopenedRadius = 0;
+    EngineFixture::onNextModal([&](QWidget* dialog) {
+        reopenedRatio = dialog->findChild<QDoubleSpinBox*>("eRateSpin")->value();
+        reopenedIterations = dialog->findChild<QSpinBox*>("maxIterationSpin")->value();
+        reopenedRadius = dialog->findChild<QDoubleSpinBox*>("filterRadiusSpin")->value();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    action(window, "actionESO")->trigger();
+    QCOMPARE(reopenedRatio, 10.0);
+    QCOMPARE(reopenedIterations, 6);
+    QCOMPARE(reopenedRadius, presetRadius);
     int removed = 0;
     for (PlateItem* plate : mesh->plates())
         removed += plate->isOn() && plate->isShownRemoved();
@@ -114,6 +201,8 @@ void TestWorkbenchRuns::analysisThenOptimization() {
     action(window, "actionRevert")->trigger();
     for (PlateItem* plate : mesh->plates())
         QVERIFY(!plate->isShownRemoved());
+    QVERIFY2(iterationLabel->text().startsWith("Iteration 0 of 5: volume fraction 1.0000"),
+             qPrintable(iterationLabel->text()));
     action(window, "actionPlot")->trigger();
     HistoryPlot* plot = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+
+class EvolveMesh;
+
+// The numbers under the pointer while results are shown: the element (model number) of the
+// active plate there with its mean von Mises stress and state, and the displacement of the
+// node when the pointer rests on one.
+class ResultReadout {
+public:
+    struct Reading {
+        int element = 0; // 0: no plate with results under the pointer
+        double stressMPa = 0;
+        QString state;        // "design", "non-design" or "removed"
+        int node = 0;         // 0: the pointer is on no node with results
+        QPointF displacement; // m, the engine's axes
+    };
+
+    // What lies under scenePos (taken on the shape as drawn, deformed or not).
+    static Reading at(EvolveMesh* mesh, const QPointF& scenePos);
+    // One status bar line; empty when there is nothing to say.
+    static QString text(const Reading& reading);
+};
