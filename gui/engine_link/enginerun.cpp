@@ -129,9 +129,14 @@ void EngineRun::closeProgressBox() {
 }
 
 QMessageBox* EngineRun::makeProgressBox(const QString& title, const QString& text) {
+    // The dialog that started the run may still be the active window although it has been
+    // accepted and is about to be deleted: the box goes to the visible window beneath it, so
+    // that it does not die with the dialog.
+    QWidget* parent = QApplication::activeWindow();
+    while (parent && !parent->isVisible())
+        parent = parent->parentWidget() ? parent->parentWidget()->window() : nullptr;
     auto* progress = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::NoButton,
-                                     QApplication::activeWindow(),
-                                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+                                     parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     // A message box is application modal by default; this one must leave the window usable.
     progress->setWindowModality(Qt::NonModal);
     return progress;
