@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "app/projectsession.h"
+#include "app/recentprojects.h"
 #include "drawing/evolvecanvas.h"
 #include "drawing/evolvestatusbar.h"
 #include "engine_link/enginelink.h"
@@ -16,10 +18,13 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMenu>
@@ -53,20 +58,22 @@ struct ActionRow {
 
 // clang-format off
 const ActionRow actionTable[] = {
-    {"actionNew", TR("&New"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
-    {"actionOpen", TR("&Open"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
-    {"action_Save", TR("&Save"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionNew", TR("&New"), nullptr, nullptr, "Ctrl+N", nullptr, nullptr, false, false, true},
+    {"actionOpen", TR("&Open"), nullptr, nullptr, "Ctrl+O", nullptr, nullptr, false, false, true},
+    {"action_Save", TR("&Save"), nullptr, nullptr, "Ctrl+S", nullptr, nullptr, false, false, true},
     {"action_Print", TR("&Print"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, false},
     {"actionP_rint_Setup", TR("P&rint Setup"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, false},
-    {"actionE_xit", TR("E&xit"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionE_xit", TR("E&xit"), nullptr, nullptr, "Ctrl+Q", nullptr, nullptr, false, false, true},
     {"actionCut", TR("Cut"), nullptr, nullptr, "Ctrl+X", nullptr, nullptr, false, false, true},
     {"action_Copy", TR("&Copy"), nullptr, nullptr, "Ctrl+C", nullptr, nullptr, false, false, true},
     {"actionPaste", TR("Paste"), nullptr, nullptr, "Ctrl+V", nullptr, nullptr, false, false, true},
+    {"actionDelete", TR("&Delete"), TR("Delete the selected shapes, loads, constraints and plates"), nullptr, "Del", nullptr, nullptr, false, false, true},
     {"actionHelp", TR("&Getting Started"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionAbout", TR("&About"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
-    {"actionZoom_In", TR("Zoom In"), nullptr, nullptr, nullptr, "zoomin.png", nullptr, false, false, true},
-    {"actionZoom_Out", TR("Zoom Out"), nullptr, nullptr, nullptr, "zoomout.png", nullptr, false, false, true},
+    {"actionZoom_In", TR("Zoom In"), nullptr, nullptr, "Ctrl++", "zoomin.png", nullptr, false, false, true},
+    {"actionZoom_Out", TR("Zoom Out"), nullptr, nullptr, "Ctrl+-", "zoomout.png", nullptr, false, false, true},
     {"actionZoom_Factor", TR("Zoom Factor"), nullptr, nullptr, nullptr, "zoomfactor.png", nullptr, false, false, true},
+    {"actionFit_to_Window", TR("Fit to Window"), TR("Fit the mesh, or the drawing, to the window"), nullptr, "Ctrl+0", "zoomfit.png", nullptr, false, false, true},
     {"actionDraw", TR("Draw"), nullptr, nullptr, nullptr, "Draw.png", nullptr, true, false, true},
     {"actionDraw_Evolvable", TR("Draw Design"), TR("Draw designable region"), nullptr, nullptr, "evolvable.png", nullptr, true, true, true},
     {"actionDraw_non_evolvable", TR("Draw Non-Design"), TR("Draw non-designable region"), nullptr, nullptr, "Non-evolvable.png", nullptr, true, false, true},
@@ -119,16 +126,19 @@ const char* const fileMenu[] = {
     "action_Print", "actionP_rint_Setup", "|",
     "actionExport_Model", "actionImport_Model", "|",
     "actionE_xit"};
-const char* const editMenu[] = {"actionCut", "action_Copy", "actionPaste", "|"};
+const char* const editMenu[] = {"actionCut", "action_Copy", "actionPaste", "actionDelete", "|"};
+const char* const viewMenu[] = {
+    "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window"};
 const char* const helpMenu[] = {"actionHelp", "actionAbout"};
 const char* const mainTools[] = {
-    "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "|",
+    "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window", "|",
     "actionSavePicture", "|",
     "actionWidth_mm", "actionGrid_Width", "actionShow_Grid", "|",
     "actionClear_screen"};
 const char* const drawTools[] = {
     "actionDraw_Evolvable", "actionDraw_non_evolvable", "actionSubtraction", "|",
-    "actionSelect_region", "actionRectangle", "actionEllipse", "actionCircle", "actionPolygon", "|",
+    "actionSelect_region", "actionRectangle", "actionSquare", "actionEllipse", "actionCircle",
+    "actionPolygon", "|",
     "actionDraw_Mesh", "actionDelete_plate", "actionDraw_plate", "actionClear_Mesh", "|",
     "actionFreedom", "actionFreedomRectSelect", "actionLoad", "actionDistributedLoad",
     "actionSet_Property", "|",
@@ -190,12 +200,21 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     undoAction->setIcon(QIcon(":/Strukta/Resources/undo.png"));
     redoAction = applicationUndoStack()->createRedoAction(this, QString());
     redoAction->setObjectName("actionRedo");
-    redoAction->setShortcuts(QKeySequence::Redo);
+    action("actionZoom_In")->setShortcuts({QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")});
+    // Ctrl+Y as well: the redo key of many programs, whatever the platform's own is.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redoAction->setShortcuts(redoKeys);
     redoAction->setIcon(QIcon(":/Strukta/Resources/redo.png"));
     mainToolBar->addAction(undoAction);
     mainToolBar->addAction(redoAction);
     menuEdit->addAction(undoAction);
     menuEdit->addAction(redoAction);
+
+    // The title names the project file and carries the modified mark from here on.
+    session = new ProjectSession(this, evolveScene, menuRecent);
+    connect(session->recentProjects(), &RecentProjects::chosen, this, &Strukta::openRecent);
 
     evolveCanvas->setRenderHint(QPainter::Antialiasing, true);
     actionSelect_region->setChecked(true);
@@ -284,11 +303,23 @@ void Strukta::setupUi() {
     menuFile->setObjectName("menuFile");
     menuEdit = bar->addMenu(trUi("Edit"));
     menuEdit->setObjectName("menuEdit");
+    menuView = bar->addMenu(trUi("View"));
+    menuView->setObjectName("menuView");
+    menuDraw = bar->addMenu(trUi("Draw"));
+    menuDraw->setObjectName("menuDraw");
     menuHelp = bar->addMenu(trUi("Help"));
     menuHelp->setObjectName("menuHelp");
     fill(menuFile, fileMenu);
     fill(menuEdit, editMenu);
+    fill(menuView, viewMenu);
+    fill(menuDraw, drawTools);
     fill(menuHelp, helpMenu);
+    // "Open Recent" follows "Open".
+    menuRecent = new QMenu(trUi("Open &Recent"), menuFile);
+    menuRecent->setObjectName("menuOpen_Recent");
+    menuRecent->menuAction()->setObjectName("actionOpen_Recent");
+    const QList<QAction*> fileActions = menuFile->actions();
+    menuFile->insertMenu(fileActions.at(fileActions.indexOf(action("actionOpen")) + 1), menuRecent);
 
     mainToolBar = new QToolBar(trUi("Main Toolbar"), this);
     mainToolBar->setObjectName("mainToolBar");
@@ -347,7 +378,9 @@ void Strukta::makeConnections() {
             &Strukta::drawNonEvolvable);
     on("actionWidth_mm", &Strukta::getWidthInMM);
     connect(action("actionAnti_Aliasing"), &QAction::toggled, this, &Strukta::setAntiAliased);
-    connect(action("actionE_xit"), &QAction::triggered, qApp, &QCoreApplication::quit);
+    on("actionE_xit", &Strukta::quitProgram);
+    on("actionDelete", &Strukta::deleteSelection);
+    on("actionFit_to_Window", &Strukta::fitToWindow);
     connect(evolveScene, &EvolveScene::mouseMoved, statusBarWidget,
             &EvolveStatusBar::setMouseCoOrdinates);
     on("actionDraw_Mesh", &Strukta::drawMesh);
@@ -569,22 +602,40 @@ void Strukta::ZoomOut() {
 }
 
 void Strukta::ZoomFactor() {
-    bool ok = false;
-    const double answer =
-        QInputDialog::getDouble(this, tr("Input Zoom factor"), tr("Please enter zoom factor"),
-                                evolveCanvas->zoom(), 0.2, 100, 1, &ok);
-    if (ok)
-        pushZoom(answer);
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(tr("Input Zoom factor"));
+    // The range is said rather than silently enforced.
+    dialog.setLabelText(
+        tr("Please enter zoom factor") + QLatin1Char('\n') +
+        tr("(from %1 to %2)").arg(EvolveCanvas::minimumZoom).arg(EvolveCanvas::maximumZoom));
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setDoubleRange(EvolveCanvas::minimumZoom, EvolveCanvas::maximumZoom);
+    dialog.setDoubleDecimals(1);
+    dialog.setDoubleValue(evolveCanvas->zoom());
+    if (dialog.exec() == QDialog::Accepted)
+        pushZoom(dialog.doubleValue());
+}
+
+void Strukta::fitToWindow() {
+    evolveCanvas->fitToWindow();
 }
 
 void Strukta::getWidthInMM() {
     const double width = evolveScene->sceneRect().width();
-    bool ok = false;
-    const double answer = QInputDialog::getDouble(this, tr("Width of display area"),
-                                                  tr("Please enter display area width"),
-                                                  metresPerPixel * width, 0.1, 2147483647, 2, &ok);
-    if (!ok || width <= 0)
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(tr("Width of display area"));
+    dialog.setLabelText(tr("Please enter display area width"));
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setDoubleRange(0.1, 2147483647);
+    dialog.setDoubleDecimals(2);
+    dialog.setDoubleValue(metresPerPixel * width);
+    if (auto* box = dialog.findChild<QDoubleSpinBox*>())
+        box->setSuffix(QStringLiteral(" m"));
+    if (dialog.exec() != QDialog::Accepted || width <= 0)
         return;
+    const double answer = dialog.doubleValue();
+    if (answer != metresPerPixel * width)
+        markDesignChanged(); // the scale is part of the project, and not an undo step
     metresPerPixel = answer / width;
     evolveScene->setMmInPixel(metresPerPixel);
 }
@@ -609,13 +660,31 @@ void Strukta::clearMesh() {
 }
 
 void Strukta::newproject() {
-    if (!confirm(this, tr("New"), tr("Are you sure you want to start a new design?")))
+    // Unsaved work is offered for saving instead of the plain confirmation.
+    if (session->isModified()) {
+        if (!session->maybeSave())
+            return;
+    } else if (!confirm(this, tr("New"), tr("Are you sure you want to start a new design?"))) {
         return;
+    }
     evolveScene->clearScene();
     evolveScene->resetParameters();
     applicationUndoStack()->clear();
     Materials::resetDesign();
+    action("actionDraw_Evolvable")->setChecked(true);
+    evolveScene->setEvolveMode(Design);
+    resetView();
+    session->setCurrentFile(QString());
+}
+
+void Strukta::resetView() {
+    evolveCanvas->setZoom(1.0);
+    evolveCanvas->centerOn(0, 0);
     selectRegionTool();
+}
+
+void Strukta::deleteSelection() {
+    evolveScene->deleteSelection();
 }
 
 void Strukta::drawMesh() {
@@ -652,7 +721,9 @@ void Strukta::movieStopped() {
 }
 
 void Strukta::setProperties() {
-    Property::editDesignMaterial(this);
+    // The materials are saved with the project but are no undo step.
+    if (Property::editDesignMaterial(this))
+        markDesignChanged();
 }
 
 void Strukta::showStresses(bool checked) {
@@ -672,14 +743,7 @@ void Strukta::displacementLoaded(bool enabled) {
 }
 
 void Strukta::save() {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Choose export file"), QString(),
-                                                      tr("XML file (*.xml)"));
-    if (name.isEmpty())
-        return;
-    QString error;
-    if (!ProjectFile::save(evolveScene, name, &error))
-        QMessageBox::warning(this, tr("Save"),
-                             tr("The project could not be saved:\n%1").arg(error));
+    session->save();
 }
 
 void Strukta::open() {
@@ -689,7 +753,21 @@ void Strukta::open() {
         openProject(name);
 }
 
+void Strukta::openRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        session->recentProjects()->remove(path);
+        QMessageBox::warning(this, tr("Open Recent"),
+                             tr("The project %1 no longer exists.\nIt is removed from the recent "
+                                "projects.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    openProject(path);
+}
+
 void Strukta::openProject(const QString& path) {
+    if (!session->maybeSave())
+        return;
     if (!ProjectFile::openWithMessages(this, evolveScene, path))
         return;
     static const char* const kindActions[] = {"actionDraw_Evolvable", "actionDraw_non_evolvable",
@@ -697,6 +775,32 @@ void Strukta::openProject(const QString& path) {
     const int kind = evolveScene->evolveMode();
     if (kind >= Design && kind <= Subtraction)
         action(kindActions[kind])->setChecked(true);
+    resetView();
+    session->setCurrentFile(QFileInfo(path).absoluteFilePath());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unsaved work
+
+QString Strukta::currentFile() const {
+    return session->currentFile();
+}
+
+bool Strukta::isDesignModified() const {
+    return session->isModified();
+}
+
+void Strukta::closeEvent(QCloseEvent* event) {
+    if (session->maybeSave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Strukta::quitProgram() {
+    // Through close(), so that unsaved work is asked about; other windows (plots) go too.
+    if (close())
+        QCoreApplication::quit();
 }
 
 // Saving the model text is the model writer's (engine link); until it is wired this command does

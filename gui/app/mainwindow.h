@@ -6,6 +6,7 @@
 
 class EvolveCanvas;
 class EvolveStatusBar;
+class ProjectSession;
 class QAction;
 class QActionGroup;
 class QHBoxLayout;
@@ -15,6 +16,11 @@ class QToolBar;
 // The main window of the workbench. It owns the canvas, the scene and the status bar, carries
 // every action of the program in its menus and toolbars, keeps the drawing tools mutually
 // exclusive, and routes the actions to the scene (and through it to the mesh).
+//
+// The window title names the project file and carries the modified mark: the design is modified
+// after any editing step, run or dialog change since it was last saved or opened (the undo
+// stack's clean state; zoom steps alone do not count). New, Open, Exit and closing the window
+// offer to save modified work first.
 //
 // Every action is a child of the window with the object name listed in its action table
 // (actionZoom_In, actionDraw_Mesh, ...); action() finds one by that name.
@@ -30,9 +36,13 @@ public:
     EvolveStatusBar* evolveStatusBar() const { return statusBarWidget; }
     double zoomFactor() const;
     double mmInPixel() const { return metresPerPixel; }
-    // Opens a project file (File > Open, or named on the command line); one that cannot be read
-    // is reported and the design stays. The region-kind tool follows the loaded scene.
+    // Opens a project file (File > Open, Open Recent, or named on the command line), after
+    // offering to save modified work; one that cannot be read is reported and the design stays.
+    // The region-kind tool follows the loaded scene; zoom and drawing tool start afresh.
     void openProject(const QString& path);
+    // The open project's file (absolute path), empty for a new design.
+    QString currentFile() const;
+    bool isDesignModified() const;
 
 signals:
     void drawShape(EvolveScene::DrawShape shape);
@@ -41,6 +51,8 @@ private slots:
     void setDrawShape(QAction* shapeAction);
     void testDrawAction();
     void resetToolButton();
+    void openRecent(const QString& path);
+    void quitProgram();
 
 public slots:
     void setAntiAliased(bool toggle);
@@ -79,6 +91,11 @@ public slots:
     void importModel();
     void about();
     void getstarted();
+    void deleteSelection();
+    void fitToWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setupUi();
@@ -90,12 +107,17 @@ private:
     // Back to the resting tool: Select region checked and the scene in Select mode.
     void selectRegionTool();
     void pushZoom(double newZoom);
+    // Zoom 1 at the top-left corner and the resting tool, as at start.
+    void resetView();
 
     QActionGroup* regionKindGroup = nullptr;
     QWidget* central = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     QMenu* menuFile = nullptr;
     QMenu* menuEdit = nullptr;
+    QMenu* menuView = nullptr;
+    QMenu* menuDraw = nullptr;
+    QMenu* menuRecent = nullptr;
     QMenu* menuHelp = nullptr;
     QToolBar* mainToolBar = nullptr;
     QToolBar* drawToolbar = nullptr;
@@ -107,6 +129,7 @@ private:
     EvolveScene* evolveScene = nullptr;
     EvolveStatusBar* statusBarWidget = nullptr;
     double metresPerPixel = 0.01;
+    ProjectSession* session = nullptr;
 
     // The actions of the window, looked up once.
     QAction* actionSelect_region = nullptr;

@@ -385,6 +385,8 @@ void EvolveScene::editDimensionsAt(const QPointF& pos) {
         auto* ellipse = static_cast<EvolveEllipse*>(item);
         MaterialRecord material = ellipse->material();
         const QRectF box = askEllipseBox(ellipse->mapRectToScene(ellipse->rect()), material);
+        if (box != ellipse->mapRectToScene(ellipse->rect()) || material != ellipse->material())
+            markDesignChanged();
         ellipse->setRect(ellipse->mapRectFromScene(box));
         ellipse->setMaterial(material);
         return;
@@ -394,6 +396,9 @@ void EvolveScene::editDimensionsAt(const QPointF& pos) {
         MaterialRecord material = rectangle->material();
         const QRectF box =
             askRectangleCorners(rectangle->mapRectToScene(rectangle->rect()), material);
+        if (box != rectangle->mapRectToScene(rectangle->rect()) ||
+            material != rectangle->material())
+            markDesignChanged();
         rectangle->setRect(rectangle->mapRectFromScene(box));
         rectangle->setMaterial(material);
         return;
@@ -418,6 +423,8 @@ void EvolveScene::editPolygonVertexAt(const QPointF& pos) {
             addItem(marker);
             const QPointF answer = askPoint(vertex.x(), vertex.y());
             const QPointF local = polygon->mapFromScene(answer);
+            if (answer != vertex)
+                markDesignChanged();
             path.setElementPositionAt(i, local.x(), local.y());
             polygon->setPath(path);
             removeItem(marker);
@@ -590,6 +597,7 @@ bool EvolveScene::chooseLoad(const QString& title, LoadParameters& parameters, D
         auto* box = new QDoubleSpinBox(&dialog);
         box->setRange(-2147483647.0, 2147483647.0);
         box->setDecimals(2);
+        box->setSuffix(QStringLiteral(" N"));
         box->setValue(value);
         return box;
     };
@@ -661,6 +669,7 @@ void EvolveScene::generateMesh() {
     distance->setRange(0.01, 2147483647.0);
     distance->setDecimals(2);
     distance->setSingleStep(0.05);
+    distance->setSuffix(QStringLiteral(" m"));
     distance->setValue(0.1);
     layout->addRow(tr("Distance between nodes: "), distance);
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, &dialog);
@@ -684,6 +693,7 @@ void EvolveScene::setGridWidth() {
     width->setRange(0.05, 2147483647.0);
     width->setDecimals(2);
     width->setSingleStep(0.1);
+    width->setSuffix(QStringLiteral(" m"));
     width->setValue(0.05);
     layout->addRow(width);
     layout->addRow(okCancelBox(&dialog));
@@ -875,6 +885,26 @@ void EvolveScene::showDisplacements(bool show) {
 void EvolveScene::cut() {
     if (hasMesh())
         mesh->cutSelection();
+}
+
+bool EvolveScene::deleteSelection() {
+    const QList<QGraphicsItem*> shapes = shapeSelection;
+    if (shapes.isEmpty()) {
+        if (!hasMesh())
+            return false;
+        QUndoStack* stack = applicationUndoStack();
+        const int steps = stack->count();
+        mesh->deleteSelection();
+        return stack->count() != steps;
+    }
+    unhighlightAll();
+    QUndoStack* stack = applicationUndoStack();
+    stack->beginMacro(QStringLiteral("'Deleted Shapes'"));
+    stack->push(new DeleteAllCommand(this, shapes));
+    if (hasMesh())
+        mesh->deleteSelection();
+    stack->endMacro();
+    return true;
 }
 
 void EvolveScene::copy() {

@@ -121,6 +121,9 @@ public:
     void cut();
     void copy();
     void paste();
+    // Removes the selected shapes, and the mesh's selected loads, constraints and plates, as one
+    // undo step. Returns whether anything was removed.
+    bool deleteSelection();
 
     // Metres per scene unit. The node spacing in metres stays the same, so the spacing in scene
     // units changes; a mesh is rebuilt. Values that are not positive and finite are ignored.

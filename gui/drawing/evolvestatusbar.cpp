@@ -26,7 +26,7 @@ void EvolveStatusBar::showZoom(double zoom) {
 }
 
 void EvolveStatusBar::setMouseCoOrdinates(QPointF pos) {
-    coordinateLabel->setText(tr("(X, Y) = (%1, %2)")
+    coordinateLabel->setText(tr("(X, Y) = (%1, %2) m")
                                  .arg(pos.x() * metresPerPixel, 0, 'f', 2, QLatin1Char(' '))
                                  .arg(pos.y() * metresPerPixel, 0, 'f', 2, QLatin1Char(' ')));
 }

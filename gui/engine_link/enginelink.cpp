@@ -44,8 +44,10 @@ EngineLink::EngineLink(EvolveMesh* mesh)
                 toolbar->show();
         }
     });
+    // A run's changes cannot be undone, and they change the design: it is modified until saved.
     connect(engine, &EngineRun::runFinished, this, [this] {
         applicationUndoStack()->clear();
+        markDesignChanged();
         // The iteration read-out now counts up to the run's last iteration.
         iterations->restateIteration();
     });

@@ -34,7 +34,7 @@ ESOParameters::ESOParameters(QWidget* parent) : QDialog(parent) {
     auto* evolutionary = new QGroupBox("Evolutionary Parameters", this);
     auto* evolutionaryForm = new QFormLayout(evolutionary);
     eRateSpin = doubleSpin(evolutionary, "eRateSpin", 100, 1, "%", 2);
-    filterRadiusSpin = doubleSpin(evolutionary, "filterRadiusSpin", 1000, 0.1, QString(), 0.3);
+    filterRadiusSpin = doubleSpin(evolutionary, "filterRadiusSpin", 1000, 0.1, " m", 0.3);
     // The labels keep their trailing blanks: they line up the two groups' fields.
     evolutionaryForm->addRow("Evolutionary volume ratio (%)         ", eRateSpin);
     evolutionaryForm->addRow("Filter radius", filterRadiusSpin);

@@ -29,6 +29,7 @@ Property::Property(QWidget* parent) : QDialog(parent) {
     yModExpSpinDesign->setMinimum(0);
     yModExpSpinDesign->setSingleStep(1);
     yModExpSpinDesign->setPrefix("E+");
+    yModExpSpinDesign->setSuffix(" Pa");
     yModExpSpinDesign->setValue(11);
     auto* modulusRow = new QHBoxLayout;
     modulusRow->addWidget(yModSpinDesign);
@@ -48,7 +49,7 @@ Property::Property(QWidget* parent) : QDialog(parent) {
     densitySpinDesign->setRange(0, 1e10);
     densitySpinDesign->setSingleStep(100);
     densitySpinDesign->setDecimals(2);
-    densitySpinDesign->setSuffix(QString());
+    densitySpinDesign->setSuffix(QString::fromUtf8(" kg/m³"));
     densitySpinDesign->setValue(7800);
     form->addRow("Density", densitySpinDesign);
 

@@ -2,6 +2,7 @@
 
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/undostack.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -112,6 +113,7 @@ void FreedomItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
         if (buttons.at(i)->isChecked())
             setFreedom(i + 1);
     }
+    markDesignChanged();
     if (auto* mesh = qgraphicsitem_cast<EvolveMesh*>(parentItem()))
         mesh->setModelChanged(true);
 }

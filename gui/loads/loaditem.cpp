@@ -3,6 +3,7 @@
 #include "engine_link/legendwidget.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/undostack.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -148,6 +149,7 @@ void LoadItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     // A load of zero in both directions is no load: keep the old values then.
     if (dialog.exec() == QDialog::Accepted && (xSpin->value() != 0.0 || ySpin->value() != 0.0)) {
         setForces(xSpin->value(), ySpin->value());
+        markDesignChanged();
         if (auto* mesh = qgraphicsitem_cast<EvolveMesh*>(parentItem()))
             mesh->setModelChanged(true);
     }

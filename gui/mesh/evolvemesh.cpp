@@ -608,6 +608,8 @@ bool EvolveMesh::sceneEventFilter(QGraphicsItem* watched, QEvent* event) {
     } else if (event->type() == QEvent::GraphicsSceneMouseRelease) {
         if (!(watched->flags() & ItemIsMovable) || watched->pos() == pickedUpAt)
             return false;
+        // Moving is no undo step: the design now differs from the saved one for good.
+        markDesignChanged();
         if (t == LoadItem::Type)
             dropLoad(static_cast<LoadItem*>(watched));
         else if (t == FreedomItem::Type)

@@ -7,3 +7,7 @@ QUndoStack* applicationUndoStack() {
     static QUndoStack* stack = new QUndoStack;
     return stack;
 }
+
+void markDesignChanged() {
+    applicationUndoStack()->resetClean();
+}

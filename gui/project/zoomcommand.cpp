@@ -18,8 +18,17 @@ void ZoomCommand::undo() {
     undone = true;
 }
 
+void ZoomCommand::setAnchor(const QPointF& scenePoint, const QPointF& viewPoint) {
+    anchored = true;
+    anchorScenePoint = scenePoint;
+    anchorViewPoint = viewPoint;
+}
+
 void ZoomCommand::applyZoom(double factor) {
-    if (auto* canvas = qobject_cast<EvolveCanvas*>(view.data()))
+    auto* canvas = qobject_cast<EvolveCanvas*>(view.data());
+    if (canvas && anchored)
+        canvas->setZoomAbout(factor, anchorScenePoint, anchorViewPoint);
+    else if (canvas)
         canvas->setZoom(factor);
     else if (view)
         view->setTransform(QTransform::fromScale(factor, factor));

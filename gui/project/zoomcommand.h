@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QPointer>
 #include <QUndoCommand>
 
@@ -16,6 +17,10 @@ public:
 
     bool isUndone() const { return undone; }
 
+    // Zooming about a point: after redo and undo alike, scenePoint shows at viewPoint (viewport
+    // coordinates) as far as the view can scroll.
+    void setAnchor(const QPointF& scenePoint, const QPointF& viewPoint);
+
 private:
     void applyZoom(double factor);
 
@@ -23,4 +28,7 @@ private:
     double oldZoom;
     double newZoom;
     bool undone = false;
+    bool anchored = false;
+    QPointF anchorScenePoint;
+    QPointF anchorViewPoint;
 };

@@ -218,6 +218,20 @@ int main(int argc, char** argv) {
         arrow(p, QPointF(10, 10), QPointF(13.4, 6.6), Blue, 1.5, 3.2);
         arrow(p, QPointF(10, 10), QPointF(6.6, 13.4), Blue, 1.5, 3.2);
     });
+    save("zoomfit.png", [](QPainter& p) {
+        lens(p);
+        // Four corner marks: the whole picture fitted into the lens.
+        p.setPen(pen(Blue, 1.6));
+        const double lo = 6.6, hi = 13.4, arm = 2.4;
+        for (double x : {lo, hi}) {
+            for (double y : {lo, hi}) {
+                const double dx = x == lo ? arm : -arm;
+                const double dy = y == lo ? arm : -arm;
+                p.drawLine(QPointF(x, y), QPointF(x + dx, y));
+                p.drawLine(QPointF(x, y), QPointF(x, y + dy));
+            }
+        }
+    });
     save("Draw.png", [](QPainter& p) {
         pencil(p, 0, 0, 1.0);
         p.setPen(pen(Blue, 1.4));

@@ -105,7 +105,7 @@ void TestEngineDialogs::splitModulus() {
     dialog.setMaterial(Material{modulus, 0.3, 7800});
     QCOMPARE(dialog.findChild<QSpinBox*>("yModExpSpinDesign")->value(), exponent);
     QCOMPARE(dialog.findChild<QSpinBox*>("yModExpSpinDesign")->text(),
-             "E+" + QString::number(exponent));
+             "E+" + QString::number(exponent) + " Pa");
     QVERIFY(qFuzzyCompare(dialog.material().youngsModulus, modulus));
 }
 

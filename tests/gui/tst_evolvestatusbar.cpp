@@ -35,10 +35,11 @@ void TestEvolveStatusBar::coordinates_data() {
     QTest::addColumn<double>("metresPerPixel");
     QTest::addColumn<QPointF>("pos");
     QTest::addColumn<QString>("text");
-    QTest::newRow("default scale") << 0.01 << QPointF(150, 80) << "(X, Y) = (1.50, 0.80)";
-    QTest::newRow("origin keeps two decimals") << 0.01 << QPointF(0, 0) << "(X, Y) = (0.00, 0.00)";
-    QTest::newRow("rounding") << 0.001 << QPointF(12345, 5) << "(X, Y) = (12.35, 0.01)";
-    QTest::newRow("coarse scale") << 2.5 << QPointF(3, 400) << "(X, Y) = (7.50, 1000.00)";
+    QTest::newRow("default scale") << 0.01 << QPointF(150, 80) << "(X, Y) = (1.50, 0.80) m";
+    QTest::newRow("origin keeps two decimals")
+        << 0.01 << QPointF(0, 0) << "(X, Y) = (0.00, 0.00) m";
+    QTest::newRow("rounding") << 0.001 << QPointF(12345, 5) << "(X, Y) = (12.35, 0.01) m";
+    QTest::newRow("coarse scale") << 2.5 << QPointF(3, 400) << "(X, Y) = (7.50, 1000.00) m";
 }
 
 void TestEvolveStatusBar::coordinates() {

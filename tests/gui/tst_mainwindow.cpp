@@ -182,21 +182,25 @@ void TestMainWindow::actionTable_data() {
                             << enabled;
     };
     // Qt derives a missing tool tip and icon text from the text without '&'.
-    row("actionNew", "&New", "New", "New", "", "");
-    row("actionOpen", "&Open", "Open", "Open", "", "");
-    row("action_Save", "&Save", "Save", "Save", "", "");
+    row("actionNew", "&New", "New", "New", "Ctrl+N", "");
+    row("actionOpen", "&Open", "Open", "Open", "Ctrl+O", "");
+    row("action_Save", "&Save", "Save", "Save", "Ctrl+S", "");
     row("action_Print", "&Print", "Print", "Print", "", "", false, false, false);
     row("actionP_rint_Setup", "P&rint Setup", "Print Setup", "Print Setup", "", "", false, false,
         false);
-    row("actionE_xit", "E&xit", "Exit", "Exit", "", "");
+    row("actionE_xit", "E&xit", "Exit", "Exit", "Ctrl+Q", "");
     row("actionCut", "Cut", "Cut", "Cut", "Ctrl+X", "");
     row("action_Copy", "&Copy", "Copy", "Copy", "Ctrl+C", "");
     row("actionPaste", "Paste", "Paste", "Paste", "Ctrl+V", "");
+    row("actionDelete", "&Delete", "Delete the selected shapes, loads, constraints and plates",
+        "Delete", "Del", "");
     row("actionHelp", "&Getting Started", "Getting Started", "Getting Started", "", "");
     row("actionAbout", "&About", "About", "About", "", "");
-    row("actionZoom_In", "Zoom In", "Zoom In", "Zoom In", "", "zoomin.png");
-    row("actionZoom_Out", "Zoom Out", "Zoom Out", "Zoom Out", "", "zoomout.png");
+    row("actionZoom_In", "Zoom In", "Zoom In", "Zoom In", "Ctrl++", "zoomin.png");
+    row("actionZoom_Out", "Zoom Out", "Zoom Out", "Zoom Out", "Ctrl+-", "zoomout.png");
     row("actionZoom_Factor", "Zoom Factor", "Zoom Factor", "Zoom Factor", "", "zoomfactor.png");
+    row("actionFit_to_Window", "Fit to Window", "Fit the mesh, or the drawing, to the window",
+        "Fit to Window", "Ctrl+0", "zoomfit.png");
     row("actionDraw", "Draw", "Draw", "Draw", "", "Draw.png", true);
     row("actionDraw_Evolvable", "Draw Design", "Draw designable region", "Draw Design", "",
         "evolvable.png", true, true);
@@ -301,25 +305,30 @@ void TestMainWindow::everyIconFileLoads() {
 }
 
 void TestMainWindow::menusAndToolbars() {
-    QCOMPARE(window->windowTitle(), QString("Strukta"));
+    QCOMPARE(window->windowTitle(), QString("Strukta[*]"));
     QStringList menuTitles;
     for (QAction* a : window->menuBar()->actions())
         menuTitles << a->text();
-    QCOMPARE(menuTitles, QStringList({"File", "Edit", "Help"}));
+    QCOMPARE(menuTitles, QStringList({"File", "Edit", "View", "Draw", "Help"}));
 
     auto menu = [this](const char* name) { return window->findChild<QMenu*>(name); };
     auto toolbar = [this](const char* name) { return window->findChild<QToolBar*>(name); };
     QCOMPARE(actionNames(menu("menuFile")),
-             QStringList({"actionNew", "actionOpen", "|", "action_Save", "|", "action_Print",
-                          "actionP_rint_Setup", "|", "actionExport_Model", "actionImport_Model",
-                          "|", "actionE_xit"}));
-    QCOMPARE(actionNames(menu("menuEdit")), QStringList({"actionCut", "action_Copy", "actionPaste",
-                                                         "|", "actionUndo", "actionRedo"}));
+             QStringList({"actionNew", "actionOpen", "actionOpen_Recent", "|", "action_Save", "|",
+                          "action_Print", "actionP_rint_Setup", "|", "actionExport_Model",
+                          "actionImport_Model", "|", "actionE_xit"}));
+    QCOMPARE(actionNames(menu("menuEdit")),
+             QStringList({"actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
+                          "actionUndo", "actionRedo"}));
+    QCOMPARE(actionNames(menu("menuView")),
+             QStringList(
+                 {"actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window"}));
+    QCOMPARE(actionNames(menu("menuDraw")), actionNames(toolbar("drawToolbar")));
     QCOMPARE(actionNames(menu("menuHelp")), QStringList({"actionHelp", "actionAbout"}));
     QCOMPARE(
         actionNames(toolbar("mainToolBar")),
-        QStringList({"actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "|",
-                     "actionSavePicture", "|", "actionWidth_mm", "actionGrid_Width",
+        QStringList({"actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window",
+                     "|", "actionSavePicture", "|", "actionWidth_mm", "actionGrid_Width",
                      "actionShow_Grid", "|", "actionClear_screen", "actionUndo", "actionRedo"}));
     QCOMPARE(actionNames(toolbar("drawToolbar")), QStringList({"actionDraw_Evolvable",
                                                                "actionDraw_non_evolvable",
@@ -327,6 +336,7 @@ void TestMainWindow::menusAndToolbars() {
                                                                "|",
                                                                "actionSelect_region",
                                                                "actionRectangle",
+                                                               "actionSquare",
                                                                "actionEllipse",
                                                                "actionCircle",
                                                                "actionPolygon",
@@ -367,11 +377,13 @@ void TestMainWindow::menusAndToolbars() {
     for (const char* name : {"actionDraw", "actionAnti_Aliasing"})
         QVERIFY(window->action(name)->associatedObjects().size() == 0);
 
-    // Undo and redo use the standard keys.
+    // Undo and redo use the standard keys; redo Ctrl+Y as well.
     QCOMPARE(window->action("actionUndo")->shortcuts(),
              QKeySequence::keyBindings(QKeySequence::Undo));
-    QCOMPARE(window->action("actionRedo")->shortcuts(),
-             QKeySequence::keyBindings(QKeySequence::Redo));
+    const QList<QKeySequence> redo = window->action("actionRedo")->shortcuts();
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Redo))
+        QVERIFY(redo.contains(keys));
+    QVERIFY(redo.contains(QKeySequence("Ctrl+Y")));
 }
 
 void TestMainWindow::windowStartsMaximizedWithSceneFittingTheView() {
@@ -670,7 +682,8 @@ void TestMainWindow::sceneSignalsReachWindow() {
     scene->setMmInPixel(0.02);
     QCOMPARE(window->mmInPixel(), 0.02);
     emit scene->mouseMoved(QPointF(150, 80));
-    QCOMPARE(bar->findChild<QLabel*>("coordinateLabel")->text(), QString("(X, Y) = (3.00, 1.60)"));
+    QCOMPARE(bar->findChild<QLabel*>("coordinateLabel")->text(),
+             QString("(X, Y) = (3.00, 1.60) m"));
     emit scene->updatePlateId(12);
     QCOMPARE(bar->findChild<QLabel*>("elementLabel")->text(), QString("Element ID 12 "));
     emit scene->stressLoaded(true);
@@ -702,7 +715,7 @@ void TestMainWindow::hoverShowsCoordinates() {
     QTest::mouseMove(viewport, QPoint(150, 80));
     const QPointF scenePos = window->canvas()->mapToScene(QPoint(150, 80));
     const double m = window->scene()->mmInPixel();
-    QTRY_COMPARE(coordinates->text(), QString("(X, Y) = (%1, %2)")
+    QTRY_COMPARE(coordinates->text(), QString("(X, Y) = (%1, %2) m")
                                           .arg(scenePos.x() * m, 0, 'f', 2)
                                           .arg(scenePos.y() * m, 0, 'f', 2));
 }
