@@ -3,6 +3,7 @@
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
+#include "engine_link/historyplot.h"
 #include "mesh/evolvemesh.h"
 #include "project/projectfile.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -30,7 +32,8 @@ void printLine(FILE* stream, const QString& line) {
 
 const char* const Usage =
     "usage: strukta [FILE.xml]\n"
-    "       strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png]";
+    "       strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png]\n"
+    "                      [--screenshot OUT.png] [--history OUT.png|OUT.svg]";
 
 } // namespace
 
@@ -53,12 +56,17 @@ BatchRun::Options BatchRun::parse(const QStringList& arguments) {
             analysis = true;
         } else if (argument == QLatin1String("--optimize")) {
             options.optimize = true;
-        } else if (argument == QLatin1String("--picture")) {
+        } else if (argument == QLatin1String("--picture") ||
+                   argument == QLatin1String("--screenshot") ||
+                   argument == QLatin1String("--history")) {
             if (i + 1 >= arguments.size()) {
-                options.error = QStringLiteral("--picture needs a file name");
+                options.error = QStringLiteral("%1 needs a file name").arg(argument);
                 return options;
             }
-            options.picture = arguments.at(++i);
+            QString& target = argument == QLatin1String("--picture")      ? options.picture
+                              : argument == QLatin1String("--screenshot") ? options.screenshot
+                                                                          : options.history;
+            target = arguments.at(++i);
         } else if (argument.startsWith(QLatin1String("--"))) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
@@ -70,12 +78,16 @@ BatchRun::Options BatchRun::parse(const QStringList& arguments) {
         }
     }
     if (!options.batch) {
-        if (analysis || options.optimize || !options.picture.isEmpty())
-            options.error = QStringLiteral("--analysis, --optimize and --picture need --batch");
+        if (analysis || options.optimize || !options.picture.isEmpty() ||
+            !options.screenshot.isEmpty() || !options.history.isEmpty())
+            options.error = QStringLiteral("--analysis, --optimize, --picture, --screenshot and "
+                                           "--history need --batch");
     } else if (options.project.isEmpty()) {
         options.error = QStringLiteral("--batch needs a project file");
     } else if (analysis == options.optimize) {
         options.error = QStringLiteral("--batch needs exactly one of --analysis and --optimize");
+    } else if (!options.history.isEmpty() && !options.optimize) {
+        options.error = QStringLiteral("--history needs --optimize");
     }
     if (!options.error.isEmpty())
         options.error += QLatin1Char('\n') + QLatin1String(Usage);
@@ -249,5 +261,31 @@ int BatchRun::exec() {
             return fail(QStringLiteral("cannot write the picture %1").arg(name));
         printLine(stdout, QStringLiteral("Picture saved to %1").arg(name));
     }
+    if (!options.screenshot.isEmpty()) {
+        if (!saveScreenshot(options.screenshot))
+            return fail(QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
+        printLine(stdout, QStringLiteral("Screenshot saved to %1").arg(options.screenshot));
+    }
+    if (!options.history.isEmpty()) {
+        HistoryPlot::History history;
+        const int last = engine ? engine->currentIteration() : 0;
+        if (!HistoryPlot::readWorkspaceHistory(last, history))
+            return fail(QStringLiteral("the optimization left no history to plot"));
+        HistoryPlot plot(history, last);
+        plot.show();
+        QCoreApplication::processEvents();
+        QString error;
+        if (!plot.savePicture(options.history, &error))
+            return fail(error);
+        printLine(stdout, QStringLiteral("History plot saved to %1").arg(options.history));
+    }
     return 0;
+}
+
+bool BatchRun::saveScreenshot(const QString& fileName) {
+    // The main window with the canvas and, when results are shown, the colour legend beside
+    // it, at one fixed size so that pictures of different runs compare.
+    window->resize(1100, 800);
+    QCoreApplication::processEvents();
+    return window->grab().save(fileName);
 }

@@ -11,12 +11,12 @@ class EvolveScene;
 class QMainWindow;
 
 // The batch mode of the workbench: "strukta --batch FILE.xml --analysis|--optimize
-// [--picture OUT.png]". It loads the project into the real main window (shown on the offscreen
-// platform) and triggers "Carry out FEA" or "Start TOPAX" exactly as a user would. Every modal
-// box the run opens is answered as a user taking the defaults would (the parameters dialog is
-// accepted as it opens, message boxes with Ok); their texts decide the outcome. One line per
-// optimization iteration and the outcome go to standard output; a failure's reason goes to
-// standard error.
+// [--picture OUT.png] [--screenshot OUT.png] [--history OUT.png|OUT.svg]". It loads the project
+// into the real main window (shown on the offscreen platform) and triggers "Carry out FEA" or
+// "Start TOPAX" exactly as a user would. Every modal box the run opens is answered as a user taking
+// the defaults would (the parameters dialog is accepted as it opens, message boxes with Ok); their
+// texts decide the outcome. One line per optimization iteration and the outcome go to standard
+// output; a failure's reason goes to standard error.
 class BatchRun : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +26,8 @@ public:
         QString project;       // the project file (batch or not)
         bool optimize = false; // --optimize rather than --analysis
         QString picture;       // --picture OUT.png, empty when not asked
+        QString screenshot;    // --screenshot OUT.png: the window with the legend beside it
+        QString history;       // --history OUT.png|OUT.svg: the history plot (optimization)
         QString error;         // why the command line cannot be used, empty when it can
     };
 
@@ -54,6 +56,7 @@ private:
     void answer(QWidget* dialog);
     void printIterations(int upTo);
     int fail(const QString& reason);
+    bool saveScreenshot(const QString& fileName);
 
     QMainWindow* window;
     Options options;

@@ -10,8 +10,8 @@ LegendWidget::LegendWidget() : QWidget(nullptr) {
     setWindowTitle("Legend");
     for (int i = 0; i < BandCount; ++i)
         bandColours.append(bandColour(i));
-    // Room for the caption, all thirty bands with their values and the largest displacement.
-    resize(200, 40 + 5 + 20 * BandCount + 60);
+    // Room for the largest displacement, the caption and all thirty bands with their values.
+    resize(200, 40 + 40 + 5 + 20 * BandCount + 20);
 }
 
 LegendWidget* LegendWidget::instance() {
@@ -51,6 +51,12 @@ void LegendWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Qt::black);
     painter.translate(10, 5);
+    // The largest displacement comes first, where it stays visible when the window is short.
+    const QString largest = largestDisplacementText();
+    if (!largest.isEmpty()) {
+        painter.drawText(QRect(0, 5, width() - 10, 36), Qt::AlignLeft | Qt::AlignTop, largest);
+        painter.translate(0, 40);
+    }
     painter.drawText(0, 20, "Stress (MPA)");
     painter.translate(0, 40);
     const int count = std::min<int>(bandLevels.size(), bandColours.size());
@@ -59,8 +65,4 @@ void LegendWidget::paintEvent(QPaintEvent*) {
         painter.drawRect(QRect(0, 20 * i, 80, 20).adjusted(0, 0, -1, -1));
         painter.drawText(90, 20 * i + 15, QString::number(bandLevels[i], 'E', 3));
     }
-    const QString largest = largestDisplacementText();
-    if (!largest.isEmpty())
-        painter.drawText(QRect(0, 20 * count + 10, width() - 20, 40), Qt::AlignLeft | Qt::AlignTop,
-                         largest);
 }

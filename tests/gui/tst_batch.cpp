@@ -89,9 +89,13 @@ void TestBatch::analysisOfTheExamples() {
 void TestBatch::optimizationOfTheCantilever() {
     QTemporaryDir home;
     const QString picture = home.filePath(QStringLiteral("design.png"));
-    const Run run = runStrukta(home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
-                                             QStringLiteral("--optimize"),
-                                             QStringLiteral("--picture"), picture});
+    const QString screenshot = home.filePath(QStringLiteral("window.png"));
+    const QString history = home.filePath(QStringLiteral("history.svg"));
+    const Run run =
+        runStrukta(home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
+                                 QStringLiteral("--optimize"), QStringLiteral("--picture"), picture,
+                                 QStringLiteral("--screenshot"), screenshot,
+                                 QStringLiteral("--history"), history});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     // One line per iteration, numbered from 1 without gaps, then the outcome.
@@ -111,6 +115,17 @@ void TestBatch::optimizationOfTheCantilever() {
                                             "iterations")));
     QVERIFY(QFile::exists(workspaceFile(home, QStringLiteral("Report.txt"))));
     QVERIFY(!QImage(picture).isNull());
+    // The outcome's summary counts the iterations printed.
+    QVERIFY2(run.out.contains(QStringLiteral("Iterations run: %1\n").arg(iterations)),
+             qPrintable(run.out));
+
+    // The window picture holds the canvas and the legend beside it; the history is a drawing.
+    const QImage window(screenshot);
+    QVERIFY(!window.isNull());
+    QVERIFY(window.width() > QImage(picture).width());
+    QFile drawing(history);
+    QVERIFY(drawing.open(QIODevice::ReadOnly));
+    QVERIFY(drawing.readAll().contains("TOPAX History"));
 }
 
 void TestBatch::failuresSayWhy_data() {
@@ -144,6 +159,13 @@ void TestBatch::failuresSayWhy_data() {
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture",
                        "/nonexistent-dir/result.png"}
         << QByteArray() << "strukta: cannot write the picture /nonexistent-dir/result.png";
+    QTest::newRow("history of an analysis")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--history", "h.png"}
+        << QByteArray() << "strukta: --history needs --optimize";
+    QTest::newRow("screenshot that cannot be written")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--screenshot",
+                       "/nonexistent-dir/window.png"}
+        << QByteArray() << "strukta: cannot write the screenshot /nonexistent-dir/window.png";
     QTest::newRow("picture without a name")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture"}
         << QByteArray() << "strukta: --picture needs a file name";
