@@ -60,11 +60,10 @@ void CAnalysisTask::read() {
         return;
     }
     // A model already in memory (the optimizer's working model) is checked and cleared of the
-    // files and arrays of its previous analysis.
+    // files of its previous analysis; its equation arrays are rebuilt in the storage they have.
     if (static_cast<int>(m.nodes.size()) > MaxNodes)
         FatalError("Input error: number of nodes exceeded.");
     m.deleteStaleFiles();
-    m.releaseSolverArrays();
     if (m.problemType == 0)
         FatalError("Input error: problem type is zero.");
     if (m.analysisType == 0)

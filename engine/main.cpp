@@ -4,17 +4,30 @@
 #include "runcontrol.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
-int runAnalysis(const std::string& modelFile) {
+// TOPAX_EQUATION_ORDER=plain numbers the equations in node table order instead of the
+// profile-reducing order, to compare the two; the results are the same to round-off.
+EquationOrder equationOrderFromEnvironment() {
+    const char* value = std::getenv("TOPAX_EQUATION_ORDER");
+    return value && std::string_view(value) == "plain" ? EquationOrder::Plain
+                                                       : EquationOrder::Profile;
+}
+
+int runAnalysis(const std::string& modelFile, EquationOrder order) {
     CAnalysisTask task(modelFile);
+    task.model().equationOrder = order;
     return task.run();
 }
 
-int runOptimization(const std::string& modelFile, const std::string& parameterFile) {
+int runOptimization(const std::string& modelFile, const std::string& parameterFile,
+                    EquationOrder order) {
     COptimizer optimizer(modelFile, parameterFile);
+    optimizer.setEquationOrder(order);
     return optimizer.run();
 }
 
@@ -51,8 +64,9 @@ int main(int argc, char** argv) {
 
     printOpeningBanner();
     std::fflush(stdout);
-    const int result =
-        mode == 1 ? runAnalysis(modelFile) : runOptimization(modelFile, parameterFile);
+    const EquationOrder order = equationOrderFromEnvironment();
+    const int result = mode == 1 ? runAnalysis(modelFile, order)
+                                 : runOptimization(modelFile, parameterFile, order);
     printClosingBox();
     return result;
 }

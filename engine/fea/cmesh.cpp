@@ -201,6 +201,7 @@ void CMesh::releaseSolverArrays() {
 }
 
 void CMesh::allocateTables(const TableCounts& counts) {
+    nodeOrder.clear();
     try {
         systems.assign(static_cast<std::size_t>(counts.systems), CCoordSystem{});
         nodes.assign(static_cast<std::size_t>(counts.nodes), CNode{});

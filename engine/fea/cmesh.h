@@ -19,6 +19,10 @@ enum ProblemType : int {
     General3D = 5,
 };
 
+/// Order in which the nodes' equations are numbered: a profile-reducing order computed from the
+/// connectivity, or node table order. The results are the same to round-off either way.
+enum class EquationOrder { Profile, Plain };
+
 /// Table sizes of a model, as counted by the reader or copied from another model.
 struct TableCounts {
     int systems = 0;
@@ -45,6 +49,13 @@ public:
 
     /// Number of equations of the last numbering.
     int equationCount = 0;
+
+    /// Order of the equation numbering of the next analyses.
+    EquationOrder equationOrder = EquationOrder::Profile;
+    /// Node table positions in the order their equations are numbered (profile order only).
+    /// numberEquations computes it when it does not fit the node table; a model analysed again
+    /// (an optimization's design) keeps and reuses it.
+    std::vector<int> nodeOrder;
 
     // ---- Equation arrays (rebuilt for every analysis, released by releaseSolverArrays) ----
     /// Diagonal addresses a[0..n_eq+1] into the stiffness storage.

@@ -4,6 +4,7 @@
 
 #include "fatalerror.h"
 #include "fea/doublematrix.h"
+#include "fea/nodeorder.h"
 #include "fea/planestress.h"
 #include "fea/skyline.h"
 
@@ -42,6 +43,20 @@ CPlaneStress::NodalVector nodalDisplacements(const CMesh& model, const CElement&
     return u;
 }
 
+// The number an equation has when the equations are numbered in node table order, which is the
+// number the warnings report whatever order the solver used.
+int plainEquationNumber(const CMesh& model, int equation) {
+    int plain = 0;
+    for (const CNode& node : model.nodes)
+        for (const int e : node.equations) {
+            if (e == equation)
+                return plain;
+            if (e != NoEquation)
+                ++plain;
+        }
+    return equation;
+}
+
 // Index of entry (i, j), i <= j, in the packed upper triangle of an 8 x 8 matrix.
 constexpr int packedIndex(int i, int j) {
     return i * 8 - i * (i - 1) / 2 + (j - i);
@@ -69,7 +84,12 @@ void CMesh::numberEquations() {
     if (problemType < PlateShell2D || problemType > General3D)
         FatalError("Counting unknowns error: unknown problem type.");
     const bool threeComponents = problemType == Brick3D || problemType == General3D;
-    for (CNode& node : nodes) {
+    const bool plain = equationOrder == EquationOrder::Plain;
+    if (!plain && !nodeorder::isPermutation(nodeOrder, static_cast<int>(nodes.size())))
+        nodeOrder = nodeorder::profileReducing(*this);
+    const std::size_t count = nodes.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        CNode& node = nodes[plain ? k : static_cast<std::size_t>(nodeOrder[k])];
         node.equations = {NoEquation, NoEquation, NoEquation};
         node.rotationSlots = {1, 1, 1};
         if (node.unused)
@@ -88,12 +108,13 @@ void CMesh::numberEquations() {
 }
 
 void CMesh::allocateEquationArrays() {
-    const int neq = equationCount;
-    releaseSolverArrays();
-    equationCount = neq;
-    columnHeights.assign(static_cast<std::size_t>(neq) + 1, 0);
-    diagonalAddresses.assign(static_cast<std::size_t>(neq) + 2, 0);
-    loadVector.assign(static_cast<std::size_t>(neq), 0.0);
+    // The arrays keep their capacity from an earlier analysis of this model, so a design that is
+    // analysed again and again allocates its storage once.
+    const std::size_t neq = static_cast<std::size_t>(equationCount);
+    columnHeights.assign(neq + 1, 0);
+    diagonalAddresses.assign(neq + 2, 0);
+    loadVector.assign(neq, 0.0);
+    storedLength = 0;
 }
 
 void CMesh::buildProfile() {
@@ -121,10 +142,13 @@ void CMesh::buildProfile() {
             diagonalAddresses[static_cast<std::size_t>(j)] +
             columnHeights[static_cast<std::size_t>(j)] + 1;
     storedLength = diagonalAddresses[static_cast<std::size_t>(neq)];
+    // Sized only: assembleStiffness zeroes the stored length once.
     try {
-        stiffness.assign(static_cast<std::size_t>(storedLength), 0.0);
+        stiffness.resize(static_cast<std::size_t>(storedLength));
         if (analysisType == 2)
-            massStorage.assign(static_cast<std::size_t>(storedLength), 0.0);
+            massStorage.resize(static_cast<std::size_t>(storedLength));
+        else
+            massStorage.clear();
     } catch (const std::bad_alloc&) {
         FatalErrorF("Memory allocation error: the stiffness matrix of %d equations needs %d "
                     "stored entries.",
@@ -202,10 +226,12 @@ void CMesh::assembleLoads() {
 void CMesh::factorize() {
     std::printf("Factorizing global stiffness matrix... ");
     std::fflush(stdout);
-    skyline::factorize(stiffness, diagonalAddresses, equationCount, [](int equation, double pivot) {
-        std::printf("\n Stiffness Matrix is singular or nearly singular\n");
-        std::printf(" equation = %d  coeff = %e. ", equation, pivot);
-    });
+    skyline::factorize(stiffness, diagonalAddresses, equationCount,
+                       [this](int equation, double pivot) {
+                           std::printf("\n Stiffness Matrix is singular or nearly singular\n");
+                           std::printf(" equation = %d  coeff = %e. ",
+                                       plainEquationNumber(*this, equation), pivot);
+                       });
     std::printf("Done.\n");
 }
 

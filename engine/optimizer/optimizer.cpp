@@ -3,6 +3,7 @@
 #include "analysistask.h"
 #include "designupdate.h"
 #include "fatalerror.h"
+#include "fea/nodeorder.h"
 #include "runcontrol.h"
 #include "snapshotwriter.h"
 
@@ -95,6 +96,10 @@ void COptimizer::preProcess() {
     } else {
         restoreWorkingModel();
     }
+    // Elements only change level during the run, so the domain's order serves every design.
+    working_.equationOrder = equationOrder_;
+    if (equationOrder_ == EquationOrder::Profile)
+        working_.nodeOrder = nodeorder::profileReducing(domain_);
     std::printf("[%s] END OF PRE-PROCESS\n", timeStamp().c_str());
     std::fflush(stdout);
 }

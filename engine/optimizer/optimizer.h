@@ -21,6 +21,10 @@ class COptimizer {
 public:
     COptimizer(std::string modelFile, std::string parameterFile);
 
+    /// Equation order of the design's analyses (profile-reducing unless set). The profile order
+    /// is computed once from the domain and kept for every analysis of the run.
+    void setEquationOrder(EquationOrder order) { equationOrder_ = order; }
+
     /// Runs the whole optimization and returns the status (0 after a completed run; every error
     /// ends the process through FatalError).
     int run();
@@ -43,6 +47,7 @@ private:
     void finish();
 
     int status_ = 0;
+    EquationOrder equationOrder_ = EquationOrder::Profile;
     std::string modelFile_;
     std::string parameterFile_;
     OptimizationParameters parameters_;

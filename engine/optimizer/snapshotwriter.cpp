@@ -3,6 +3,8 @@
 #include "fatalerror.h"
 #include "fea/cmesh.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +34,32 @@ __attribute__((format(printf, 2, 3))) void append(std::string& out, const char* 
     out += large;
 }
 
+/// Appends value right-aligned in `width` characters, as "%*d" does.
+void appendInt(std::string& out, int value, int width) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(end - digits);
+    if (length < width)
+        out.append(static_cast<std::size_t>(width - length), ' ');
+    out.append(digits, static_cast<std::size_t>(length));
+}
+
+/// Appends value as "%*.*f" does. std::to_chars rounds the exact binary value correctly, as the
+/// C library's printf does, so the bytes are the same; non-finite values go through printf.
+void appendFixed(std::string& out, double value, int width, int precision) {
+    char digits[400];
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+    if (error != std::errc() || !std::isfinite(value)) {
+        append(out, "%*.*f", width, precision, value);
+        return;
+    }
+    const int length = static_cast<int>(end - digits);
+    if (length < width)
+        out.append(static_cast<std::size_t>(width - length), ' ');
+    out.append(digits, static_cast<std::size_t>(length));
+}
+
 } // namespace
 
 std::string SnapshotWriter::snapshotText(const CMesh& mesh) {
@@ -44,12 +72,23 @@ std::string SnapshotWriter::snapshotText(const CMesh& mesh) {
     append(out, "*title<%s>\n", mesh.title.c_str());
     out += "\n";
 
+    // Nodes and elements make up nearly all of the text: their fields are formatted directly.
     for (const CNode& n : mesh.nodes) {
-        append(out, "*node<%6d%s%2d%s%10.4f%s%10.4f%s", n.id, ",", n.system, ",", n.x, ",", n.y,
-               ",");
-        if (threeD)
-            append(out, "%10.4f%s", n.z, ",");
-        append(out, "%2d%s", n.displacementSystem, " >\n");
+        out += "*node<";
+        appendInt(out, n.id, 6);
+        out += ',';
+        appendInt(out, n.system, 2);
+        out += ',';
+        appendFixed(out, n.x, 10, 4);
+        out += ',';
+        appendFixed(out, n.y, 10, 4);
+        out += ',';
+        if (threeD) {
+            appendFixed(out, n.z, 10, 4);
+            out += ',';
+        }
+        appendInt(out, n.displacementSystem, 2);
+        out += " >\n";
     }
     out += "\n";
 
@@ -57,10 +96,19 @@ std::string SnapshotWriter::snapshotText(const CMesh& mesh) {
         if (!e.active)
             continue;
         out += e.type == Hex8Type3 || e.type == Hex8Type4 ? "*hex8<" : "*quad4<";
-        append(out, "%6d%s%2d%s%2d%s", e.id, ",", e.property, ",", e.type, ",");
-        for (int i = 0; i < e.nodeCount; ++i)
-            append(out, "%6d%s", e.nodes[static_cast<std::size_t>(i)], ",");
-        append(out, " %d%s", e.design, " >\n");
+        appendInt(out, e.id, 6);
+        out += ',';
+        appendInt(out, e.property, 2);
+        out += ',';
+        appendInt(out, e.type, 2);
+        out += ',';
+        for (int i = 0; i < e.nodeCount; ++i) {
+            appendInt(out, e.nodes[static_cast<std::size_t>(i)], 6);
+            out += ',';
+        }
+        out += ' ';
+        appendInt(out, e.design, 0);
+        out += " >\n";
     }
     out += "\n";
 

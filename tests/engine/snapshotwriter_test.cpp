@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
 using optimtest::readFile;
 using optimtest::ScratchDir;
 
@@ -55,6 +60,39 @@ TEST(SnapshotWriter, TwoDimensionalModelHasEveryRecordInItsFormat) {
               "*system< 3, 1, 0, 1.000, 0.000, 0.000, 1.000, 1.000, 1.000 >\n\n"
               "*print< 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0 >\n"
               "*output< 2, 0, 2, 1, 0, 0 >\n\n");
+}
+
+TEST(SnapshotWriter, NodeAndElementFieldsAreFormattedExactlyAsPrintfDoes) {
+    // Halfway cases, values rounding to zero from below, negative zero, field overflow, huge and
+    // non-finite values, and wide ids.
+    const double values[] = {0.00005,      0.00015,  0.12345,     -0.00004,  -0.0,     2.5e-5,
+                             1.23455,      -1.23455, 99999.99995, 123456.7,  -1e20,    1.7e308,
+                             5e-324,       1e-7,     -0.49995,    0.99995,   HUGE_VAL, -HUGE_VAL,
+                             std::nan(""), 0.1,      0.7,         1e15 + 0.5};
+    const int ids[] = {1, 999999, 1234567, -5, 0, 2147483647};
+    CMesh mesh = optimtest::gridMesh(1, 1, 1.0);
+    mesh.nodes.resize(1);
+    mesh.elements[0].active = 1;
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        const int id = ids[k % std::size(ids)];
+        const double x = values[k], y = values[std::size(values) - 1 - k];
+        SCOPED_TRACE(k);
+        mesh.nodes[0].id = id;
+        mesh.nodes[0].system = id % 7;
+        mesh.nodes[0].x = x;
+        mesh.nodes[0].y = y;
+        mesh.elements[0].id = id;
+        mesh.elements[0].property = id % 13;
+        mesh.elements[0].nodes = {id, 2, -3, 444444};
+        mesh.elements[0].design = id;
+        char line[1024];
+        std::snprintf(line, sizeof line, "*node<%6d,%2d,%10.4f,%10.4f, 0 >\n", id, id % 7, x, y);
+        const std::string text = SnapshotWriter::snapshotText(mesh);
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+        std::snprintf(line, sizeof line, "*quad4<%6d,%2d, 2,%6d,     2,    -3,444444, %d >\n", id,
+                      id % 13, id, id);
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }
 
 TEST(SnapshotWriter, ModelReaderReadsTheSnapshotBackEqual) {

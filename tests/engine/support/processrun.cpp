@@ -1,6 +1,7 @@
 #include "processrun.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -19,7 +20,8 @@ std::string slurp(const std::filesystem::path& file) {
 } // namespace
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory) {
+                         const std::filesystem::path& directory,
+                         const std::vector<std::string>& environment) {
     // Output goes to files beside the working directory, so a large output cannot block the
     // child on a full pipe.
     const std::filesystem::path base =
@@ -46,6 +48,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (const std::string& entry : environment) {
+            const auto equals = entry.find('=');
+            ::setenv(entry.substr(0, equals).c_str(),
+                     equals == std::string::npos ? "" : entry.c_str() + equals + 1, 1);
+        }
         ::execv(program.c_str(), pointers.data());
         ::_exit(127);
     }

@@ -14,8 +14,10 @@ struct ProcessResult {
     std::string err;
 };
 
-/// Runs program with arguments in directory and waits for it. Standard input is empty.
+/// Runs program with arguments in directory and waits for it. Standard input is empty. Each
+/// "NAME=value" of environment is set for the program on top of this process's environment.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory);
+                         const std::filesystem::path& directory,
+                         const std::vector<std::string>& environment = {});
 
 } // namespace enginetest
