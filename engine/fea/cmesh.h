@@ -73,6 +73,11 @@ public:
     int storedLength = 0;
     // ---- end of equation arrays ----
 
+    /// When set, assembleStiffness keeps each element's stiffness and the next assembly reuses
+    /// it while the element's type, node coordinates, material and the thickness are unchanged:
+    /// an optimization's design changes the level of a few elements per iteration.
+    bool keepElementStiffness = false;
+
     /// Sum of the element strain energies of the last analysis (the mean compliance).
     double totalStrainEnergy = 0.0;
 
@@ -199,6 +204,14 @@ public:
     // ---- end of listing file ----
 
 private:
+    // An element stiffness kept by assembleStiffness with everything it was computed from.
+    struct KeptStiffness {
+        int type = 0;
+        std::array<double, 11> inputs{}; // x and y of the four nodes, E, nu, thickness
+        std::array<double, 36> packed{};
+    };
+    std::vector<KeptStiffness> keptStiffness_;
+
     // Look-up caches of nodeIndex and elementIndex (id -> table position); checked on every use.
     mutable std::unordered_map<int, int> nodePositions_;
     mutable std::unordered_map<int, int> elementPositions_;

@@ -165,7 +165,12 @@ void CMesh::assembleStiffness() {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     int done = 0;
     CPlaneStress::PackedStiffness ke{};
-    for (CElement& element : elements) {
+    if (keepElementStiffness)
+        keptStiffness_.resize(elements.size());
+    else
+        keptStiffness_ = {};
+    for (std::size_t position = 0; position < elements.size(); ++position) {
+        CElement& element = elements[position];
         if (!element.active || !isPlaneElement(element.type))
             continue;
         ++done;
@@ -175,7 +180,32 @@ void CMesh::assembleStiffness() {
         }
         gatherEquations(*this, element);
         CPlaneStress plane(element);
-        plane.stiffness(*this, ke);
+        // An element with a fixed freedom may carry the loads of prescribed displacements, which
+        // the stiffness computation adds to the load vector: it is always computed.
+        const bool allFree =
+            std::none_of(element.equations.begin(), element.equations.begin() + element.dofCount,
+                         [](int e) { return e == NoEquation; });
+        if (!keepElementStiffness || !allFree) {
+            plane.stiffness(*this, ke);
+        } else {
+            KeptStiffness& kept = keptStiffness_[position];
+            std::array<double, 11> inputs{};
+            for (int n = 0; n < 4; ++n) {
+                const CNode& node = findNode(element.nodes[static_cast<std::size_t>(n)]);
+                inputs[static_cast<std::size_t>(2 * n)] = node.x;
+                inputs[static_cast<std::size_t>(2 * n + 1)] = node.y;
+            }
+            const CProperty& material = findProperty(element.property);
+            inputs[8] = material.youngsModulus();
+            inputs[9] = material.poissonRatio();
+            inputs[10] = thickness;
+            if (kept.type == element.type && kept.inputs == inputs) {
+                ke = kept.packed;
+            } else {
+                plane.stiffness(*this, ke);
+                kept = {element.type, inputs, ke};
+            }
+        }
         const auto& eq = element.equations;
         for (int i = 0; i < 8; ++i) {
             const int p = eq[static_cast<std::size_t>(i)];

@@ -16,8 +16,12 @@ namespace {
 // one:  returns sum x[k] * y0[k]
 // two:  returns both sums with x loaded once.
 // four: the 2 x 2 block of sums x0.y0, x0.y1, x1.y0, x1.y1 with every vector loaded once.
+// reversedDot: returns sum x[k] * y[-k]; reversedAxpy: y[-k] -= a * x[k] (the solve's columns are
+// stored from the diagonal upward, the right-hand side downward).
 struct Kernels {
     double (*one)(const double* x, const double* y0, int len);
+    double (*reversedDot)(const double* x, const double* y, int len);
+    void (*reversedAxpy)(const double* x, double a, double* y, int len);
     void (*two)(const double* x, const double* y0, const double* y1, int len, double& s0,
                 double& s1);
     void (*four)(const double* x0, const double* x1, const double* y0, const double* y1, int len,
@@ -36,6 +40,25 @@ double dotPortable(const double* x, const double* y, int len) {
     for (; k < len; ++k)
         s0 += x[k] * y[k];
     return (s0 + s1) + (s2 + s3);
+}
+
+double reversedDotPortable(const double* x, const double* y, int len) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int k = 0;
+    for (; k + 4 <= len; k += 4) {
+        s0 += x[k] * y[-k];
+        s1 += x[k + 1] * y[-k - 1];
+        s2 += x[k + 2] * y[-k - 2];
+        s3 += x[k + 3] * y[-k - 3];
+    }
+    for (; k < len; ++k)
+        s0 += x[k] * y[-k];
+    return (s0 + s1) + (s2 + s3);
+}
+
+void reversedAxpyPortable(const double* x, double a, double* y, int len) {
+    for (int k = 0; k < len; ++k)
+        y[-k] -= a * x[k];
 }
 
 void dot2Portable(const double* x, const double* y0, const double* y1, int len, double& r0,
@@ -95,6 +118,40 @@ __attribute__((target("avx2,fma"))) double dotAvx2(const double* x, const double
     for (; k < len; ++k)
         s += x[k] * y[k];
     return s;
+}
+
+// The four values y[-k - 3] .. y[-k] in the order y[-k], y[-k - 1], y[-k - 2], y[-k - 3].
+__attribute__((target("avx2,fma"))) __m256d loadReversed(const double* y, int k) {
+    return _mm256_permute4x64_pd(_mm256_loadu_pd(y - k - 3), 0x1B);
+}
+
+__attribute__((target("avx2,fma"))) double reversedDotAvx2(const double* x, const double* y,
+                                                           int len) {
+    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 8 <= len; k += 8) {
+        s0 = _mm256_fmadd_pd(_mm256_loadu_pd(x + k), loadReversed(y, k), s0);
+        s1 = _mm256_fmadd_pd(_mm256_loadu_pd(x + k + 4), loadReversed(y, k + 4), s1);
+    }
+    for (; k + 4 <= len; k += 4)
+        s0 = _mm256_fmadd_pd(_mm256_loadu_pd(x + k), loadReversed(y, k), s0);
+    double s = hsum(_mm256_add_pd(s0, s1));
+    for (; k < len; ++k)
+        s += x[k] * y[-k];
+    return s;
+}
+
+__attribute__((target("avx2,fma"))) void reversedAxpyAvx2(const double* x, double a, double* y,
+                                                          int len) {
+    const __m256d av = _mm256_set1_pd(a);
+    int k = 0;
+    for (; k + 4 <= len; k += 4) {
+        const __m256d xr = _mm256_permute4x64_pd(_mm256_loadu_pd(x + k), 0x1B);
+        double* at = y - k - 3;
+        _mm256_storeu_pd(at, _mm256_fnmadd_pd(av, xr, _mm256_loadu_pd(at)));
+    }
+    for (; k < len; ++k)
+        y[-k] -= a * x[k];
 }
 
 __attribute__((target("avx2,fma"))) void
@@ -174,9 +231,9 @@ Kernels selectKernels() {
 #ifdef SKYLINE_HAVE_AVX2
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return {dotAvx2, dot2Avx2, dot4Avx2};
+        return {dotAvx2, reversedDotAvx2, reversedAxpyAvx2, dot2Avx2, dot4Avx2};
 #endif
-    return {dotPortable, dot2Portable, dot4Portable};
+    return {dotPortable, reversedDotPortable, reversedAxpyPortable, dot2Portable, dot4Portable};
 }
 
 const Kernels& kernels() {
@@ -296,24 +353,20 @@ void factorize(std::span<double> values, std::span<const int> diag, int neq,
 
 void solve(std::span<const double> values, std::span<const int> diag, int neq,
            std::span<double> rhs) {
+    const Kernels& kern = kernels();
     const double* a = values.data();
     double* r = rhs.data();
-    for (int n = 0; n < neq; ++n) {
+    for (int n = 1; n < neq; ++n) {
         const int h = height(diag, n);
-        const double* col = a + diag[n];
-        double s = 0.0;
-        for (int k = 1; k <= h; ++k)
-            s += col[k] * r[n - k];
-        r[n] -= s;
+        if (h > 0)
+            r[n] -= kern.reversedDot(a + diag[n] + 1, r + n - 1, h);
     }
     for (int n = 0; n < neq; ++n)
         r[n] /= a[diag[n]];
     for (int n = neq - 1; n >= 1; --n) {
         const int h = height(diag, n);
-        const double* col = a + diag[n];
-        const double rn = r[n];
-        for (int k = 1; k <= h; ++k)
-            r[n - k] -= col[k] * rn;
+        if (h > 0)
+            kern.reversedAxpy(a + diag[n] + 1, r[n], r + n - 1, h);
     }
 }
 

@@ -98,6 +98,7 @@ void COptimizer::preProcess() {
     }
     // Elements only change level during the run, so the domain's order serves every design.
     working_.equationOrder = equationOrder_;
+    working_.keepElementStiffness = true;
     if (equationOrder_ == EquationOrder::Profile)
         working_.nodeOrder = nodeorder::profileReducing(domain_);
     std::printf("[%s] END OF PRE-PROCESS\n", timeStamp().c_str());

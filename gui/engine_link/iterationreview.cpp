@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QTimeLine>
+#include <array>
 #include <cmath>
 
 #include "engine_link/enginerun.h"
@@ -28,16 +29,22 @@ QByteArray readFile(const QString& path, QIODevice::OpenMode mode) {
     return file.readAll();
 }
 
-// The fields of a record between "<" and ">", trimmed.
-QStringList recordFields(const QString& line) {
+// The fields of a record between "<" and ">" (or the line end), trimmed; at most 12.
+qsizetype recordFields(QStringView line, std::array<QStringView, 12>& fields) {
     const qsizetype open = line.indexOf('<');
     qsizetype close = line.indexOf('>', open + 1);
     if (close < 0)
         close = line.size();
-    QStringList fields = line.mid(open + 1, close - open - 1).split(',');
-    for (QString& field : fields)
-        field = field.trimmed();
-    return fields;
+    QStringView rest = line.sliced(open + 1, close - open - 1);
+    qsizetype count = 0;
+    while (count < qsizetype(fields.size())) {
+        const qsizetype comma = rest.indexOf(',');
+        fields[size_t(count++)] = (comma < 0 ? rest : rest.first(comma)).trimmed();
+        if (comma < 0)
+            break;
+        rest = rest.sliced(comma + 1);
+    }
+    return count;
 }
 
 bool sameValue(double a, double b) {
@@ -127,13 +134,6 @@ void IterationReview::restateIteration() {
 }
 
 void IterationReview::applyDesign(const QString& text) {
-    QString content = text;
-    content.remove('\r');
-    const QStringList lines = content.trimmed().split('\n', Qt::SkipEmptyParts);
-
-    for (PlateItem* plate : mesh->plates())
-        plate->switchOff(true);
-
     struct Element {
         int property;
         int nodes[4];
@@ -141,31 +141,42 @@ void IterationReview::applyDesign(const QString& text) {
     };
     QList<Element> elements;
     QHash<int, Material> properties;
-    for (const QString& line : lines) {
-        if (line.startsWith("*quad4")) {
-            const QStringList f = recordFields(line);
-            if (f.size() < 7)
+    std::array<QStringView, 12> f;
+    for (QStringView rest(text); !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf('\n');
+        QStringView line = (end < 0 ? rest : rest.first(end)).trimmed();
+        rest = end < 0 ? QStringView() : rest.sliced(end + 1);
+        if (line.startsWith(u"*quad4")) {
+            const qsizetype n = recordFields(line, f);
+            if (n < 7)
                 continue;
-            Element element{f[1].toInt(),
-                            {f[3].toInt(), f[4].toInt(), f[5].toInt(), f[6].toInt()},
-                            f.size() > 7 && f[7].toInt() == 1};
-            elements.append(element);
-        } else if (line.startsWith("*property")) {
-            const QStringList f = recordFields(line);
-            if (f.size() < 4)
+            elements.append(Element{f[1].toInt(),
+                                    {f[3].toInt(), f[4].toInt(), f[5].toInt(), f[6].toInt()},
+                                    n > 7 && f[7].toInt() == 1});
+        } else if (line.startsWith(u"*property")) {
+            if (recordFields(line, f) < 4)
                 continue;
             properties[int(f[0].toDouble())] =
                 Material{f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
         }
     }
 
-    QHash<int, MeshNode*> nodeOfNumber;
     QHash<int, MeshNode*> nodeOfId;
     for (MeshNode* node : mesh->nodes())
         nodeOfId[node->id] = node;
+    QHash<int, MeshNode*> nodeOfNumber;
     for (auto it = mesh->nodeNumberOf().cbegin(); it != mesh->nodeNumberOf().cend(); ++it)
         nodeOfNumber[it.value()] = nodeOfId.value(it.key(), nullptr);
 
+    // What each plate of the design shows. Only plates whose state differs are touched: between
+    // two iterations few elements change, and every plate change costs a repaint.
+    struct Shown {
+        int mode = Design;
+        MaterialRecord material;
+        bool removed = false;
+    };
+    QHash<PlateItem*, Shown> shown;
+    shown.reserve(elements.size());
     const double softDensity = Materials::design().density / 1000;
     for (const Element& element : elements) {
         const auto property = properties.constFind(element.property);
@@ -174,12 +185,29 @@ void IterationReview::applyDesign(const QString& text) {
         if (property == properties.cend() || !first || !first->anchorPlate)
             continue;
         PlateItem* plate = first->anchorPlate;
+        Shown& s = shown[plate];
         // The design flag keeps non-design plates non-design through the frames; a design
         // plate written as non-design only to keep it under a load stays a design plate.
-        plate->switchOn(element.nonDesign ? plate->evolveMode() : Design);
-        plate->setStoredMaterial(
-            MaterialRecord{property->youngsModulus, property->poissonsRatio, property->density});
-        if (sameValue(property->density, softDensity))
+        s.mode = element.nonDesign ? plate->evolveMode() : Design;
+        s.material =
+            MaterialRecord{property->youngsModulus, property->poissonsRatio, property->density};
+        s.removed = s.removed || sameValue(property->density, softDensity);
+    }
+    for (PlateItem* plate : mesh->plates()) {
+        const auto it = shown.constFind(plate);
+        if (it == shown.cend()) {
+            if (plate->isOn() || plate->isShownRemoved() ||
+                plate->storedMaterial() != MaterialRecord())
+                plate->switchOff(true);
+            continue;
+        }
+        if (plate->isOn() && plate->evolveMode() == it->mode &&
+            plate->isShownRemoved() == it->removed && plate->storedMaterial() == it->material)
+            continue;
+        plate->switchOff(true);
+        plate->switchOn(it->mode);
+        plate->setStoredMaterial(it->material);
+        if (it->removed)
             plate->setShownRemoved(true);
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -389,6 +390,57 @@ TEST(AnalysisTask, CantileverUnderEndShearFollowsBeamTheory) {
     }
     EXPECT_NEAR(tip[2], theory, 0.01 * theory);
     EXPECT_LT(tip[1], 0.9 * tip[2]) << "the bilinear element should be clearly stiffer";
+}
+
+TEST(AnalysisTask, ReanalysisWithKeptElementStiffnessEqualsAFreshAnalysis) {
+    // A longer bar of type-2 elements with a prescribed end displacement (its loads come from the
+    // stiffness computation) and a force; between two analyses one input of an element changes.
+    struct Edit {
+        const char* name;
+        std::function<void(CMesh&)> apply;
+    };
+    const Edit edits[] = {
+        {"nothing", [](CMesh&) {}},
+        {"element to another material", [](CMesh& m) { m.elements[2].property = 2; }},
+        {"material table changed", [](CMesh& m) { m.properties[0].constants[0] *= 1.5; }},
+        {"node moved", [](CMesh& m) { m.nodes[3].y += 0.25; }},
+        {"thickness", [](CMesh& m) { m.thickness = 0.7; }},
+        {"element type", [](CMesh& m) { m.elements[1].type = Quad4Bilinear; }},
+        {"element removed", [](CMesh& m) { m.elements[1].active = 0; }},
+    };
+    const auto build = [] {
+        ModelBuilder b;
+        for (int i = 0; i <= 5; ++i) {
+            b.node(i + 1, i, 0);
+            b.node(i + 11, i, 1);
+        }
+        for (int i = 0; i < 5; ++i)
+            b.quad(i + 1, 2, {i + 1, i + 2, i + 12, i + 11});
+        b.m.properties.push_back(CProperty{2, {300.0, 0.2, 7800.0}});
+        b.fix(1, 0.0, 0.0);
+        b.fix(11, 0.0, 0.0);
+        b.fix(6, 0.01, FreeValue);
+        b.force(16, 2.0, -3.0);
+        return b.m;
+    };
+    const auto displacements = [](CMesh& m) {
+        EXPECT_EQ(CAnalysisTask(m).run(), 0);
+        std::vector<double> u;
+        for (const CNode& n : m.nodes)
+            u.insert(u.end(), n.displacements.begin(), n.displacements.end());
+        return u;
+    };
+    ScratchDir dir("analysis-kept-stiffness");
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        CMesh again = build();
+        again.keepElementStiffness = true;
+        displacements(again);
+        edit.apply(again);
+        CMesh fresh = build();
+        edit.apply(fresh);
+        EXPECT_EQ(displacements(again), displacements(fresh));
+    }
 }
 
 } // namespace

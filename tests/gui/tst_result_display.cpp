@@ -1,4 +1,5 @@
 // Displacement and stress display from engine result bytes, and designs applied from frames.
+#include <QPen>
 #include <QTest>
 #include <QtEndian>
 
@@ -21,6 +22,8 @@ private slots:
     void stressBands_data();
     void stressBands();
     void applyDesign();
+    void designOverDesign_data();
+    void designOverDesign();
 };
 
 namespace {
@@ -160,6 +163,85 @@ void TestResultDisplay::applyDesign() {
     QVERIFY(fixture.plate(1)->isOn());
     QVERIFY(!fixture.plate(2)->isOn());
     QVERIFY(!fixture.plate(3)->isOn());
+}
+
+void TestResultDisplay::designOverDesign_data() {
+    // Frames of a strip of four elements, the last on a non-design plate, by element: 0 missing,
+    // otherwise the property (1 soft, 2 full, 3 another material) plus 10 when flagged
+    // non-design.
+    QTest::addColumn<QList<int>>("first");
+    QTest::addColumn<QList<int>>("next");
+    QTest::addColumn<bool>("coloured"); // stresses shown on the plates before
+    const QList<int> full = {2, 2, 2, 12};
+    QTest::newRow("same design") << full << full << false;
+    QTest::newRow("elements removed and back") << QList<int>{1, 2, 1, 12} << full << false;
+    QTest::newRow("elements removed") << full << QList<int>{1, 1, 2, 12} << true;
+    QTest::newRow("mode and material change") << full << QList<int>{13, 2, 3, 2} << true;
+    QTest::newRow("elements missing and back")
+        << QList<int>{0, 2, 0, 0} << QList<int>{2, 0, 0, 11} << true;
+}
+
+// A design shown over another one leaves every plate as if it had been shown on its own.
+void TestResultDisplay::designOverDesign() {
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, next);
+    QFETCH(bool, coloured);
+    Materials::setDesign(Material{});
+    const QString properties = "*property<1, 200.000000, 0.3, 7.800000 >\n"
+                               "*property<2, 200000000000.000000, 0.3, 7800.000000 >\n"
+                               "*property<3, 100000000000.000000, 0.25, 7000.000000 >\n";
+    // The reference shows its frame on plates switched off, so that every plate is set anew.
+    const auto show = [&](EngineFixture& fixture, const QList<QList<int>>& frames, bool fromOff) {
+        EvolveMesh* mesh = fixture.buildMesh(200, 50);
+        fixture.switchOn(0, 2, 0, 0);
+        fixture.switchOn(3, 3, 0, 0, NonDesign);
+        // The element records as written, with the frame's property and design flag.
+        const QStringList written =
+            ModelWriter(mesh, {true, false}).writeModel("BMesh").split('\n').filter("*quad4");
+        QCOMPARE(written.size(), 4);
+        if (fromOff)
+            for (PlateItem* plate : mesh->plates())
+                plate->switchOff(false);
+        if (coloured) {
+            mesh->setStressesShown(true);
+            ResultDisplay::loadStresses(mesh, vms({1, 2, 3, 4}));
+        }
+        for (const QList<int>& frame : frames) {
+            QString text;
+            for (int e = 0; e < 4; ++e) {
+                if (frame[e] == 0)
+                    continue;
+                QStringList f = written[e].section('<', 1).section('>', 0, 0).split(',');
+                f[1] = QString::number(frame[e] % 10);
+                f[f.size() - 1] = frame[e] >= 10 ? "1" : "0";
+                text += "*quad4<" + f.join(',') + " >\n";
+            }
+            EngineLink::of(mesh)->review()->applyDesign(text + properties);
+        }
+    };
+    EngineFixture over, alone;
+    show(over, {first, next}, false);
+    show(alone, {next}, true);
+    const MaterialRecord materials[] = {{}, {200, 0.3, 7.8}, {2e11, 0.3, 7800}, {1e11, 0.25, 7000}};
+    for (int element = 1; element <= 4; ++element) {
+        const PlateItem* a = over.plate(over.mesh->plateIdOf().value(element));
+        const PlateItem* b = alone.plate(alone.mesh->plateIdOf().value(element));
+        QVERIFY(a && b);
+        const int code = next[element - 1];
+        QCOMPARE(a->isOn(), code != 0);
+        // A design plate flagged non-design (kept under a load) stays a design plate.
+        if (code != 0)
+            QCOMPARE(a->evolveMode(), code >= 10 && element == 4 ? NonDesign : Design);
+        QCOMPARE(a->isShownRemoved(), code % 10 == 1);
+        QCOMPARE(a->storedMaterial(), materials[code % 10]);
+        QCOMPARE(a->isOn(), b->isOn());
+        QCOMPARE(a->evolveMode(), b->evolveMode());
+        QCOMPARE(a->isShownRemoved(), b->isShownRemoved());
+        QCOMPARE(a->storedMaterial(), b->storedMaterial());
+        QCOMPARE(a->brush().color(), b->brush().color());
+        QCOMPARE(a->pen().color(), b->pen().color());
+        QCOMPARE(a->zValue(), b->zValue());
+    }
 }
 
 QTEST_MAIN(TestResultDisplay)
