@@ -3,6 +3,7 @@
 #include "evolvescene.h"
 #include "evolvestatusbar.h"
 #include "griditem.h"
+#include "itemtypes.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "project/undostack.h"
@@ -70,6 +71,13 @@ QRectF EvolveCanvas::fitArea() const {
         for (const PlateItem* plate : mesh->plates()) {
             if (plate->isOn())
                 area |= plate->sceneBoundingRect();
+        }
+        // The supports and loads on the structure stand out of it a little.
+        if (!area.isEmpty()) {
+            for (QGraphicsItem* child : mesh->childItems()) {
+                if (ItemType::isLoadOrConstraint(child) && child->isVisible())
+                    area |= child->sceneBoundingRect();
+            }
         }
     }
     if (area.isEmpty()) {

@@ -26,8 +26,9 @@ public:
     // Zooms to newZoom (kept within the limits) as one undo step; the scene point under
     // viewPoint stays there.
     void zoomAbout(double newZoom, const QPointF& viewPoint);
-    // Zooms as one undo step so that the structure of the mesh (its switched-on plates), or else
-    // the drawing, or else the whole scene rectangle fills the window, centred.
+    // Zooms as one undo step so that the structure of the mesh (its switched-on plates with their
+    // loads and supports), or else the drawing, or else the whole scene rectangle fills the
+    // window, centred.
     void fitToWindow();
     // The scene area fitToWindow() shows.
     QRectF fitArea() const;

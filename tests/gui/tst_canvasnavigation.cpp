@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "drawing/evolvecanvas.h"
 #include "drawing/evolverectangle.h"
+#include "drawing/itemtypes.h"
 #include "engine_link/materials.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
@@ -211,19 +212,33 @@ void TestCanvasNavigation::wheelWithoutCtrlDoesNotZoom() {
 void TestCanvasNavigation::fitShowsWholeArea_data() {
     QTest::addColumn<QRectF>("drawn"); // empty: nothing drawn
     QTest::addColumn<bool>("meshed");
-    QTest::newRow("mesh") << QRectF(300, 200, 100, 50) << true;
-    QTest::newRow("drawing without a mesh") << QRectF(20, 30, 60, 40) << false;
-    QTest::newRow("empty scene") << QRectF() << false;
+    QTest::addColumn<bool>("supported"); // a support at the structure's top-left corner
+    QTest::newRow("mesh") << QRectF(300, 200, 100, 50) << true << false;
+    QTest::newRow("mesh with its support") << QRectF(300, 200, 100, 50) << true << true;
+    QTest::newRow("drawing without a mesh") << QRectF(20, 30, 60, 40) << false << false;
+    QTest::newRow("empty scene") << QRectF() << false << false;
 }
 
 void TestCanvasNavigation::fitShowsWholeArea() {
     QFETCH(QRectF, drawn);
     QFETCH(bool, meshed);
+    QFETCH(bool, supported);
     EvolveScene* scene = window->scene();
     if (!drawn.isEmpty())
         drawRectangle(drawn.topLeft(), drawn.bottomRight());
     if (meshed)
         scene->createMesh();
+    QRectF support;
+    if (supported) {
+        scene->setLastFreedom(3);
+        scene->setDrawShape(EvolveScene::Freedom);
+        SceneEvents::click(scene, drawn.topLeft());
+        for (QGraphicsItem* child : scene->meshItem()->childItems()) {
+            if (child->type() == ItemType::Freedom)
+                support |= child->sceneBoundingRect();
+        }
+        QVERIFY(!support.isEmpty());
+    }
     // Start from somewhere else.
     wheel(QPoint(500, 300), 480);
     const int steps = applicationUndoStack()->count();
@@ -240,6 +255,7 @@ void TestCanvasNavigation::fitShowsWholeArea() {
                 expected |= plate->sceneBoundingRect();
         }
         QVERIFY(expected.intersects(drawn));
+        expected |= support;
     }
     expected &= scene->sceneRect();
     const QRectF area = canvas->fitArea();
