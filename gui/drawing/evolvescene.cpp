@@ -314,6 +314,14 @@ void EvolveScene::updateDrawnShape(const QPointF& pos) {
 
 void EvolveScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     const QPointF pos = event->scenePos();
+    // A load or constraint dragged to another place (those on the mesh are the mesh's own
+    // business) is no undo step, but the design has changed.
+    if (QGraphicsItem* grabber = mouseGrabberItem()) {
+        if (event->button() == Qt::LeftButton && !grabber->parentItem() &&
+            ItemType::isLoadOrConstraint(grabber) &&
+            (grabber->flags() & QGraphicsItem::ItemIsMovable) && pressPosition != pos)
+            markDesignChanged();
+    }
     if (!sceneRect().contains(pos)) {
         // A drag that ends outside the drawing still ends: an item that grabbed the mouse gets
         // its release, and a shape being dragged out is finished as last drawn inside.

@@ -170,11 +170,19 @@ void TestUnsavedWork::nonUndoableEditsCount_data() {
     QTest::newRow("material property") << "property";
     QTest::newRow("display width") << "width";
     QTest::newRow("shape dimensions") << "dimensions";
+    QTest::newRow("support dragged") << "drag";
 }
 
 void TestUnsavedWork::nonUndoableEditsCount() {
     QFETCH(QString, edit);
     drawRectangle();
+    EvolveScene* scene = window->scene();
+    if (edit == "drag") { // a support beside the rectangle
+        scene->setLastFreedom(3);
+        scene->setDrawShape(EvolveScene::Freedom);
+        SceneEvents::click(scene, QPointF(300, 200));
+        window->action("actionSelect_region")->trigger();
+    }
     saveAs(path("edits"));
     QVERIFY(!window->isWindowModified());
     DialogAnswers answers;
@@ -188,11 +196,13 @@ void TestUnsavedWork::nonUndoableEditsCount() {
         window->action("actionSet_Property")->trigger();
     } else if (edit == "width") {
         window->action("actionWidth_mm")->trigger();
-    } else {
+    } else if (edit == "dimensions") {
         window->action("actionSelect_region")->trigger();
-        SceneEvents::doubleClick(window->scene(), QPointF(100, 80));
+        SceneEvents::doubleClick(scene, QPointF(100, 80));
+    } else {
+        SceneEvents::drag(scene, QPointF(301, 201), QPointF(341, 231));
     }
-    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen.size(), edit == "drag" ? 0 : 1);
     QVERIFY(window->isWindowModified());
 }
 
