@@ -240,8 +240,13 @@ void EvolveScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     gridItem->snapPointer(event);
     QGraphicsScene::mouseMoveEvent(event);
     emit mouseMoved(pos);
-    if (hasMesh())
-        emit resultUnderPointer(ResultReadout::text(ResultReadout::at(mesh, pos)));
+    if (hasMesh()) {
+        // A node is under the pointer within a few screen pixels, whatever the zoom.
+        const QGraphicsView* view = firstView();
+        const double zoom = view ? view->transform().m11() : 1.0;
+        emit resultUnderPointer(
+            ResultReadout::text(ResultReadout::at(mesh, pos, zoom > 0 ? 5 / zoom : 0)));
+    }
     if (!pressed)
         return;
     switch (drawMode) {

@@ -2,6 +2,7 @@
 
 #include <QGraphicsScene>
 #include <QLineF>
+#include <algorithm>
 #include <cmath>
 
 #include "engine_link/enginelink.h"
@@ -9,12 +10,8 @@
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
 
-namespace {
-// The pointer is on a node within this part of the node spacing.
-constexpr double NodeReach = 0.2;
-} // namespace
-
-ResultReadout::Reading ResultReadout::at(EvolveMesh* mesh, const QPointF& scenePos) {
+ResultReadout::Reading ResultReadout::at(EvolveMesh* mesh, const QPointF& scenePos,
+                                         double nodeReach) {
     Reading reading;
     EngineLink* link = mesh && mesh->scene() ? EngineLink::existing(mesh) : nullptr;
     if (!link)
@@ -43,8 +40,9 @@ ResultReadout::Reading ResultReadout::at(EvolveMesh* mesh, const QPointF& sceneP
     if (const MeshNode* node = mesh->nearestNode(scenePos, displaced)) {
         const double distance = QLineF(mesh->shownPosition(node), scenePos).length();
         const auto u = results.displacementOfNode.constFind(node->id);
-        if (distance <= NodeReach * mesh->pixelNodeDistance() &&
-            u != results.displacementOfNode.cend()) {
+        const double spacing = mesh->pixelNodeDistance();
+        const double reach = std::clamp(nodeReach, 0.2 * spacing, 0.5 * spacing);
+        if (distance <= reach && u != results.displacementOfNode.cend()) {
             reading.node = mesh->nodeNumberOf().value(node->id, 0);
             reading.displacement = u.value();
         }

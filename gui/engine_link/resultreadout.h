@@ -18,8 +18,10 @@ public:
         QPointF displacement; // m, the engine's axes
     };
 
-    // What lies under scenePos (taken on the shape as drawn, deformed or not).
-    static Reading at(EvolveMesh* mesh, const QPointF& scenePos);
+    // What lies under scenePos (taken on the shape as drawn, deformed or not). The pointer is
+    // on a node within nodeReach scene units of it (at least a fifth of the node spacing, at
+    // most half of it).
+    static Reading at(EvolveMesh* mesh, const QPointF& scenePos, double nodeReach = 0);
     // One status bar line; empty when there is nothing to say.
     static QString text(const Reading& reading);
 };
