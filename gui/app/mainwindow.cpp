@@ -2,6 +2,8 @@
 
 #include "app/projectsession.h"
 #include "app/recentprojects.h"
+#include "design_export/designexport.h"
+#include "design_export/designexportdialog.h"
 #include "drawing/evolvecanvas.h"
 #include "drawing/evolvestatusbar.h"
 #include "engine_link/enginelink.h"
@@ -109,6 +111,7 @@ const ActionRow actionTable[] = {
     {"actionFreedomRectSelect", TR("Multiple Freedom Node"), TR("Apply constraint to multiple nodes"), nullptr, nullptr, "multifreedoms.PNG", nullptr, true, false, true},
     {"actionExport_Model", TR("Export Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionImport_Model", TR("Import Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionExport_Design", TR("Export Design..."), TR("Export the design shown as SVG, DXF or STL"), nullptr, nullptr, nullptr, nullptr, false, false, true},
 };
 // clang-format on
 
@@ -124,7 +127,7 @@ const char* const fileMenu[] = {
     "actionNew", "actionOpen", "|",
     "action_Save", "|",
     "action_Print", "actionP_rint_Setup", "|",
-    "actionExport_Model", "actionImport_Model", "|",
+    "actionExport_Model", "actionImport_Model", "actionExport_Design", "|",
     "actionE_xit"};
 const char* const editMenu[] = {"actionCut", "action_Copy", "actionPaste", "actionDelete", "|"};
 const char* const viewMenu[] = {
@@ -419,6 +422,7 @@ void Strukta::makeConnections() {
             &QAction::setChecked);
     on("actionExport_Model", &Strukta::exportModel);
     on("actionImport_Model", &Strukta::importModel);
+    on("actionExport_Design", &Strukta::exportDesign);
     on("actionAbout", &Strukta::about);
     on("actionHelp", &Strukta::getstarted);
     for (QAction* a : {actionEllipse, actionCircle, actionSquare, actionRectangle, actionPolygon,
@@ -808,6 +812,22 @@ void Strukta::quitProgram() {
 void Strukta::exportModel() {
     if (EvolveMesh* mesh = evolveScene->meshItem())
         ModelWriter::exportModel(mesh, this);
+}
+
+void Strukta::exportDesign() {
+    EvolveMesh* mesh = evolveScene->meshItem();
+    if (!mesh) {
+        QMessageBox::information(this, tr("Export Design"),
+                                 tr("There is no mesh to export. Generate a mesh first."));
+        return;
+    }
+    const DesignExport design(mesh, evolveScene->mmInPixel(), evolveScene->sceneRect());
+    DesignExportDialog dialog(design, this);
+    if (dialog.exec() == QDialog::Accepted)
+        statusBar()->showMessage(
+            tr("Design exported to %1: %2")
+                .arg(dialog.fileName(), DesignExport::describe(dialog.written())),
+            10000);
 }
 
 void Strukta::importModel() {

@@ -89,6 +89,7 @@ public slots:
     void open();
     void exportModel();
     void importModel();
+    void exportDesign();
     void about();
     void getstarted();
     void deleteSelection();

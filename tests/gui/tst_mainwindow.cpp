@@ -255,6 +255,8 @@ void TestMainWindow::actionTable_data() {
         "Multiple Freedom Node", "", "multifreedoms.PNG", true);
     row("actionExport_Model", "Export Model", "Export Model", "Export Model", "", "");
     row("actionImport_Model", "Import Model", "Import Model", "Import Model", "", "");
+    row("actionExport_Design", "Export Design...", "Export the design shown as SVG, DXF or STL",
+        "Export Design", "", "");
 }
 
 void TestMainWindow::actionTable() {
@@ -316,7 +318,7 @@ void TestMainWindow::menusAndToolbars() {
     QCOMPARE(actionNames(menu("menuFile")),
              QStringList({"actionNew", "actionOpen", "actionOpen_Recent", "|", "action_Save", "|",
                           "action_Print", "actionP_rint_Setup", "|", "actionExport_Model",
-                          "actionImport_Model", "|", "actionE_xit"}));
+                          "actionImport_Model", "actionExport_Design", "|", "actionE_xit"}));
     QCOMPARE(actionNames(menu("menuEdit")),
              QStringList({"actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
                           "actionUndo", "actionRedo"}));
