@@ -1,5 +1,7 @@
 #include "app/batchrun.h"
 
+#include "design_export/designexport.h"
+#include "design_export/designwriter.h"
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
@@ -33,7 +35,8 @@ void printLine(FILE* stream, const QString& line) {
 const char* const Usage =
     "usage: strukta [FILE.xml]\n"
     "       strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png]\n"
-    "                      [--screenshot OUT.png] [--history OUT.png|OUT.svg]";
+    "                      [--screenshot OUT.png] [--history OUT.png|OUT.svg]\n"
+    "                      [--export-design FILE.svg|.dxf|.stl [--smooth]]";
 
 } // namespace
 
@@ -67,6 +70,21 @@ BatchRun::Options BatchRun::parse(const QStringList& arguments) {
                               : argument == QLatin1String("--screenshot") ? options.screenshot
                                                                           : options.history;
             target = arguments.at(++i);
+        } else if (argument == QLatin1String("--export-design")) {
+            if (i + 1 >= arguments.size()) {
+                options.error = QStringLiteral("--export-design needs a file name");
+                return options;
+            }
+            const QString design = arguments.at(++i);
+            if (DesignWriter::formatOf(design) == DesignWriter::Unknown) {
+                options.error =
+                    QStringLiteral("--export-design: %1 does not end in .svg, .dxf or .stl")
+                        .arg(design);
+                return options;
+            }
+            options.designs.append(design);
+        } else if (argument == QLatin1String("--smooth")) {
+            options.smooth = true;
         } else if (argument.startsWith(QLatin1String("--"))) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
@@ -79,15 +97,18 @@ BatchRun::Options BatchRun::parse(const QStringList& arguments) {
     }
     if (!options.batch) {
         if (analysis || options.optimize || !options.picture.isEmpty() ||
-            !options.screenshot.isEmpty() || !options.history.isEmpty())
-            options.error = QStringLiteral("--analysis, --optimize, --picture, --screenshot and "
-                                           "--history need --batch");
+            !options.screenshot.isEmpty() || !options.history.isEmpty() ||
+            !options.designs.isEmpty() || options.smooth)
+            options.error = QStringLiteral("--analysis, --optimize, --picture, --screenshot, "
+                                           "--history and --export-design need --batch");
     } else if (options.project.isEmpty()) {
         options.error = QStringLiteral("--batch needs a project file");
     } else if (analysis == options.optimize) {
         options.error = QStringLiteral("--batch needs exactly one of --analysis and --optimize");
     } else if (!options.history.isEmpty() && !options.optimize) {
         options.error = QStringLiteral("--history needs --optimize");
+    } else if (options.smooth && options.designs.isEmpty()) {
+        options.error = QStringLiteral("--smooth needs --export-design");
     }
     if (!options.error.isEmpty())
         options.error += QLatin1Char('\n') + QLatin1String(Usage);
@@ -278,6 +299,22 @@ int BatchRun::exec() {
         if (!plot.savePicture(options.history, &error))
             return fail(error);
         printLine(stdout, QStringLiteral("History plot saved to %1").arg(options.history));
+    }
+    if (!options.designs.isEmpty()) {
+        // The design as the run left it on the canvas, islands included.
+        const DesignExport design(mesh, scene->mmInPixel(), scene->sceneRect());
+        if (!design.islands().empty())
+            printLine(stderr, QStringLiteral("strukta: warning: ") + design.islandWarning());
+        DesignExport::Options choice;
+        choice.smooth = options.smooth;
+        for (const QString& file : options.designs) {
+            QString error;
+            DesignExport::Summary written;
+            if (!design.write(file, choice, &error, &written))
+                return fail(QStringLiteral("cannot export the design: ") + error);
+            printLine(stdout, QStringLiteral("Design exported to %1: %2")
+                                  .arg(file, DesignExport::describe(written)));
+        }
     }
     return 0;
 }

@@ -16,7 +16,8 @@ class QMainWindow;
 // "Start TOPAX" exactly as a user would. Every modal box the run opens is answered as a user taking
 // the defaults would (the parameters dialog is accepted as it opens, message boxes with Ok); their
 // texts decide the outcome. One line per optimization iteration and the outcome go to standard
-// output; a failure's reason goes to standard error.
+// output; a failure's reason goes to standard error. "--export-design FILE" (repeatable;
+// "--smooth" for the smoothed outline) writes the design the run ends with.
 class BatchRun : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
         QString picture;       // --picture OUT.png, empty when not asked
         QString screenshot;    // --screenshot OUT.png: the window with the legend beside it
         QString history;       // --history OUT.png|OUT.svg: the history plot (optimization)
+        QStringList designs;   // each --export-design FILE (.svg, .dxf or .stl)
+        bool smooth = false;   // --smooth: the designs' smoothed outline rather than the exact one
         QString error;         // why the command line cannot be used, empty when it can
     };
 

@@ -10,11 +10,17 @@
 
 namespace {
 
+// Fixed decimals without trailing zeros; never a negative zero.
 QByteArray number(double value, int decimals) {
-    // Rounding can leave a negative zero, which some readers print as such.
     QByteArray text = QByteArray::number(value, 'f', decimals);
-    if (text.startsWith('-') && QByteArray::number(std::abs(value), 'f', decimals).toDouble() == 0)
-        text.remove(0, 1);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
     return text;
 }
 
