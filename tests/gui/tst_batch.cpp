@@ -169,6 +169,19 @@ void TestBatch::failuresSayWhy_data() {
     QTest::newRow("picture without a name")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture"}
         << QByteArray() << "strukta: --picture needs a file name";
+    QTest::newRow("design in an unknown format")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--export-design",
+                       "design.png"}
+        << QByteArray()
+        << "strukta: --export-design: design.png does not end in .svg, .dxf or .stl";
+    QTest::newRow("smoothing without a design")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--smooth"}
+        << QByteArray() << "strukta: --smooth needs --export-design";
+    QTest::newRow("design that cannot be written")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--export-design",
+                       "/nonexistent-dir/design.dxf"}
+        << QByteArray()
+        << "strukta: cannot export the design: cannot write /nonexistent-dir/design.dxf";
 }
 
 void TestBatch::failuresSayWhy() {
