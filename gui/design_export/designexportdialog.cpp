@@ -23,6 +23,7 @@ DesignExportDialog::DesignExportDialog(const DesignExport& exported, QWidget* pa
     fileEdit = new QLineEdit(this);
     fileEdit->setObjectName("fileEdit");
     fileEdit->setPlaceholderText(tr("design.svg, design.dxf or design.stl"));
+    fileEdit->setMinimumWidth(fileEdit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     auto* browseButton = new QPushButton(tr("Browse..."), this);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileEdit, 1);
