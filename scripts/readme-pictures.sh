@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates every picture and number the README shows from the real programs in batch mode:
 # the analysis of the cantilever example, its converged design, its history plot and the number
-# of iterations it takes. Builds first (scripts/readme-pictures.sh [BUILD_DIR], default build).
+# of iterations it takes, and the smoothed outline of the converged half MBB beam. Builds first (scripts/readme-pictures.sh [BUILD_DIR], default build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
@@ -31,4 +31,8 @@ grep -q "after $iterations" "$root/README.md" || {
     echo "readme-pictures: README.md has no sentence for the iteration count" >&2
     exit 1
 }
-echo "docs/analysis.png, docs/converged.png, docs/history.png; $iterations iterations"
+# The smoothed outline of the converged half MBB beam, as the design export writes it.
+"$strukta" --batch "$root/examples/mbb.xml" --optimize --smooth \
+    --export-design "$root/docs/mbb-smoothed.svg" >/dev/null 2>&1
+echo "docs/analysis.png, docs/converged.png, docs/history.png, docs/mbb-smoothed.svg;" \
+    "$iterations iterations"
