@@ -324,5 +324,10 @@ bool BatchRun::saveScreenshot(const QString& fileName) {
     // it, at one fixed size so that pictures of different runs compare.
     window->resize(1100, 800);
     QCoreApplication::processEvents();
+    // The structure filling the canvas, as a user looking at the result would have it.
+    if (auto* fit = window->findChild<QAction*>(QStringLiteral("actionFit_to_Window"))) {
+        fit->trigger();
+        QCoreApplication::processEvents();
+    }
     return window->grab().save(fileName);
 }
