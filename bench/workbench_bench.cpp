@@ -9,6 +9,7 @@
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
 #include "engine_link/iterationreview.h"
+#include "engine_link/resultdisplay.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
 #include "loads/plateitem.h"
@@ -146,6 +147,24 @@ int main(int argc, char** argv) {
         loadWall.push_back(t.nsecsElapsed() / 1e9);
         loadCpu.push_back(threadCpu() - c0);
     }
+    // The same frames by part: design text onto the plates, stress colours, displacements.
+    const auto bytes = [](int k, const char* suffix) {
+        QFile file(IterationReview::frameFile(k, suffix));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    std::vector<double> designPart, stressPart, displacementPart;
+    for (int k = 0; k <= run->currentIteration(); ++k) {
+        QElapsedTimer t;
+        t.start();
+        review->applyDesign(QString::fromUtf8(bytes(k, ".txt")));
+        designPart.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        ResultDisplay::loadStresses(mesh, bytes(k, ".vms"));
+        stressPart.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        ResultDisplay::loadDisplacements(mesh, bytes(k, ".ndp"), mesh->areDisplacementsShown());
+        displacementPart.push_back(t.nsecsElapsed() / 1e9);
+    }
     const double frame = median(loadWall);
     const double frameCpu = median(loadCpu);
     const double longestFrame =
@@ -163,6 +182,11 @@ int main(int argc, char** argv) {
                 "frame load onto the plates (median, CPU)", frameCpu,
                 engineIteration > 0 ? frameCpu / (0.25 * engineIteration) : 0.0);
     std::printf("%-44s %9.3f s   (-)\n", "longest frame load", longestFrame);
+    std::printf("%-44s %9.3f s   (-)\n", "  of it: design onto the plates (median)",
+                median(designPart));
+    std::printf("%-44s %9.3f s   (-)\n", "  of it: stress colours (median)", median(stressPart));
+    std::printf("%-44s %9.3f s   (-)\n", "  of it: displacements (median)",
+                median(displacementPart));
     std::printf("%-44s %9.3f s   (target <= one 0.1 s poll + frame load: ratio %.2f)\n",
                 "delay from engine write to plates (median)", median(lags),
                 median(lags) / (0.1 + frame));

@@ -124,11 +124,16 @@ std::vector<int> profileReducing(const CMesh& mesh) {
             root = candidate;
             last = deeper;
         }
-        // Cuthill-McKee: breadth first from the root, the neighbours of each node taken by
-        // rising degree, then the part reversed.
+        // Cuthill-McKee: breadth first, the neighbours of each node taken by rising degree, then
+        // the part reversed. It starts from the whole last level of the root's level structure
+        // (in the order they were reached): from the far end of a strip rather than from one
+        // corner, whose levels would widen diagonally to twice the strip's width.
         const std::size_t partStart = order.size();
-        order.push_back(root);
-        placed[static_cast<std::size_t>(root)] = 1;
+        for (const int v : reached)
+            if (depth[static_cast<std::size_t>(v)] == last) {
+                order.push_back(v);
+                placed[static_cast<std::size_t>(v)] = 1;
+            }
         for (std::size_t head = partStart; head < order.size(); ++head) {
             const int v = order[head];
             neighbours.clear();
