@@ -211,6 +211,8 @@ private:
         std::array<double, 36> packed{};
     };
     std::vector<KeptStiffness> keptStiffness_;
+    // True while the stiffness storage is freshly allocated and so still zero.
+    bool stiffnessIsZero_ = false;
 
     // Look-up caches of nodeIndex and elementIndex (id -> table position); checked on every use.
     mutable std::unordered_map<int, int> nodePositions_;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,23 @@ CPlaneStress::NodalVector nodalDisplacements(const CMesh& model, const CElement&
         u[static_cast<std::size_t>(2 * n + 1)] = node.displacements[1];
     }
     return u;
+}
+
+// Asks for transparent huge pages over the whole 2 MB pages inside [data, data + bytes): the
+// stiffness storage of a large model is touched in full at once, and large pages save most of
+// its page faults.
+void adviseHugePages(double* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t Huge = std::uintptr_t{1} << 21;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + Huge - 1) & ~(Huge - 1);
+    const std::uintptr_t end = (start + bytes) & ~(Huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 // The number an equation has when the equations are numbered in node table order, which is the
@@ -142,9 +161,17 @@ void CMesh::buildProfile() {
             diagonalAddresses[static_cast<std::size_t>(j)] +
             columnHeights[static_cast<std::size_t>(j)] + 1;
     storedLength = diagonalAddresses[static_cast<std::size_t>(neq)];
-    // Sized only: assembleStiffness zeroes the stored length once.
+    // Storage that is already large enough is only resized: assembleStiffness zeroes it. New
+    // storage comes zero-filled.
     try {
-        stiffness.resize(static_cast<std::size_t>(storedLength));
+        const std::size_t length = static_cast<std::size_t>(storedLength);
+        stiffnessIsZero_ = stiffness.capacity() < length;
+        if (stiffnessIsZero_) {
+            stiffness = {};
+            stiffness.reserve(length);
+            adviseHugePages(stiffness.data(), length * sizeof(double));
+        }
+        stiffness.resize(length);
         if (analysisType == 2)
             massStorage.resize(static_cast<std::size_t>(storedLength));
         else
@@ -157,7 +184,9 @@ void CMesh::buildProfile() {
 }
 
 void CMesh::assembleStiffness() {
-    std::fill(stiffness.begin(), stiffness.end(), 0.0);
+    if (!stiffnessIsZero_)
+        std::fill(stiffness.begin(), stiffness.end(), 0.0);
+    stiffnessIsZero_ = false;
     std::fill(massStorage.begin(), massStorage.end(), 0.0);
     std::printf("\n");
     // On a terminal the progress line is rewritten in place; a caller reading a pipe or a file

@@ -87,7 +87,7 @@ Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {
     return Status::Ok;
 }
 
-void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet) const {
+void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet, int firstRow) const {
     k.fill(0.0);
     minDet = HUGE_VAL;
     for (double eta : Gauss)
@@ -105,7 +105,7 @@ void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet) const {
                 const double db0 = d11_ * b[0][j] + d12_ * b[1][j];
                 const double db1 = d12_ * b[0][j] + d11_ * b[1][j];
                 const double db2 = d33_ * b[2][j];
-                for (int i = 0; i < 12; ++i) {
+                for (int i = firstRow; i < 12; ++i) {
                     const double w = (i < 8 && j < 8) ? wNodal : wModes;
                     k[i * 12 + j] += (b[0][i] * db0 + b[1][i] * db1 + b[2][i] * db2) * w;
                 }
@@ -113,14 +113,14 @@ void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet) const {
         }
 }
 
-void Quad4Kernel::condense(Matrix12& k, Vector12& f) const {
+void Quad4Kernel::condense(Matrix12& k, Vector12& f, int firstRow) const {
     // Gauss-Jordan elimination of the modes 11, 10, 9, 8: afterwards row j (j >= 8) holds the
     // normalised equation a_j = f(j) - sum over i < j of k(j, i) * u(i), and the upper-left 8 x 8
     // block the condensed stiffness. A zero pivot leaves its mode out.
     for (int j = 11; j >= 8; --j) {
         if (k[j * 12 + j] == 0.0)
             continue;
-        for (int r = 0; r < 12; ++r) {
+        for (int r = firstRow; r < 12; ++r) {
             const double s = k[r * 12 + j] / k[j * 12 + j];
             if (r == j) {
                 const double pivot = k[j * 12 + j];
@@ -186,11 +186,12 @@ void Quad4Kernel::bilinearStresses(const Vector8& u, Stresses& out) const {
 Quad4Kernel::Status Quad4Kernel::incompatibleStresses(const Vector8& u, Stresses& out) const {
     Matrix12 full;
     double minDet = 0.0;
-    buildFullStiffness(full, minDet);
+    // Only the mode rows are needed: they give the modes from the nodal displacements.
+    buildFullStiffness(full, minDet, 8);
     if (minDet <= 0.0)
         return Status::BadJacobian;
     Vector12 f{};
-    condense(full, f);
+    condense(full, f, 8);
     // The modes follow from the nodal displacements through the normalised rows 8..11, in order.
     Vector12 v{};
     for (int i = 0; i < 8; ++i)

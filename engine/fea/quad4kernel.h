@@ -65,8 +65,10 @@ private:
         double j11, j12, j21, j22, det;
     };
     Point evaluate(double xi, double eta) const;
-    void buildFullStiffness(Matrix12& k, double& minDet) const;
-    void condense(Matrix12& k, Vector12& f) const;
+    // The 12 x 12 stiffness of nodes and modes; rows before firstRow are left 0.
+    void buildFullStiffness(Matrix12& k, double& minDet, int firstRow = 0) const;
+    // Eliminates the modes from rows firstRow to 11 (rows 8 to 11 depend only on each other).
+    void condense(Matrix12& k, Vector12& f, int firstRow = 0) const;
     // 3 x 12 strain-displacement matrix at (xi, eta): nodal columns from the point's Jacobian,
     // mode columns from the Jacobian at the centre.
     void strainMatrix(const Point& p, double xi, double eta, double b[3][12]) const;
