@@ -101,11 +101,15 @@ int main(int argc, char** argv) {
         written.push_back(at.toMSecsSinceEpoch() / 1000.0);
     });
     QElapsedTimer sinceTick;
-    double longestPause = 0.0;
+    double longestPause = 0.0, longestPauseAt = 0.0, finishedAt = 0.0;
+    QElapsedTimer runTime;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, sinceTick.nsecsElapsed() / 1e9);
+        const double pause = sinceTick.nsecsElapsed() / 1e9;
+        if (pause > longestPause)
+            longestPauseAt = runTime.nsecsElapsed() / 1e9;
+        longestPause = std::max(longestPause, pause);
         sinceTick.restart();
     });
     // The end of the run asks with a modal box; close it.
@@ -117,13 +121,17 @@ int main(int argc, char** argv) {
     });
     closer.start();
     bool finished = false;
-    QObject::connect(run, &EngineRun::runFinished, [&] { finished = true; });
+    QObject::connect(run, &EngineRun::runFinished, [&] {
+        finished = true;
+        finishedAt = runTime.nsecsElapsed() / 1e9;
+    });
 
     ESOParameters parameters;
     parameters.setFilterRadius(3 * Spacing * 0.01);
     parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(Iterations);
     link->runOptimization(parameters);
     sinceTick.start();
+    runTime.start();
     ticker.start();
     QElapsedTimer limit;
     limit.start();
@@ -192,6 +200,8 @@ int main(int argc, char** argv) {
                 median(lags) / (0.1 + frame));
     std::printf("%-44s %9.3f s   (target <= 0.1 s: ratio %.2f)\n",
                 "longest event-loop pause during the run", longestPause, longestPause / 0.1);
+    std::printf("  (it ended %.2f s into the run, which finished at %.2f s)\n", longestPauseAt,
+                finishedAt);
     delete mesh;
     delete scene;
     return 0;

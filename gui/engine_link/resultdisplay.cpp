@@ -1,5 +1,6 @@
 #include "engine_link/resultdisplay.h"
 
+#include <QHash>
 #include <QMap>
 #include <QtEndian>
 #include <algorithm>
@@ -101,29 +102,33 @@ void ResultDisplay::loadStresses(EvolveMesh* mesh, const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
     const QList<double> stresses = readStresses(bytes);
-    QMap<int, double> stressOfPlate;
+    QHash<int, double> stressOfPlate;
+    stressOfPlate.reserve(stresses.size());
     for (qsizetype k = 0; k < stresses.size(); ++k)
         stressOfPlate[mesh->plateIdOf().value(int(k + 1), 0)] = stresses[k];
     if (stressOfPlate.isEmpty())
         return;
-    MeshResults& results = EngineLink::of(mesh)->results();
-    results.stressOfPlate.clear();
-    for (auto it = stressOfPlate.cbegin(); it != stressOfPlate.cend(); ++it)
-        results.stressOfPlate.insert(it.key(), it.value());
-
-    QList<double> sorted = stressOfPlate.values();
-    std::sort(sorted.begin(), sorted.end());
-    const QList<double> levels = bandLevels(sorted.first(), sorted.last());
+    const auto [lowest, highest] =
+        std::minmax_element(stressOfPlate.cbegin(), stressOfPlate.cend());
+    const QList<double> levels = bandLevels(*lowest, *highest);
     LegendWidget* legend = LegendWidget::instance();
     legend->setLevels(levels);
 
+    QList<QColor> colours;
+    for (int band = 0; band < LegendWidget::BandCount; ++band)
+        colours.append(LegendWidget::bandColour(band));
     const bool shown = mesh->areStressesShown();
+    // Only plates whose colour changes are touched: a frame of a run mostly keeps its bands.
     for (PlateItem* plate : mesh->plates()) {
         const auto it = stressOfPlate.constFind(plate->id());
         if (it == stressOfPlate.cend())
             continue;
-        plate->setResultColour(shown, LegendWidget::bandColour(bandOf(levels, it.value())));
+        const QColor& colour = colours[bandOf(levels, it.value())];
+        if (plate->usesResultColour() == shown && plate->resultColour() == colour)
+            continue;
+        plate->setResultColour(shown, colour);
     }
+    EngineLink::of(mesh)->results().stressOfPlate = std::move(stressOfPlate);
     if (shown) {
         legend->show();
         emit mesh->stressLoaded(true);

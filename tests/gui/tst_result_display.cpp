@@ -94,14 +94,21 @@ void TestResultDisplay::displacements() {
 }
 
 void TestResultDisplay::stressBands_data() {
+    QTest::addColumn<QList<double>>("earlier");  // stresses loaded before, by element 1..3
     QTest::addColumn<QList<double>>("stresses"); // by element number 1..3
     QTest::addColumn<QList<int>>("bands");
     QTest::newRow("highest magenta, lowest blue")
-        << QList<double>{30, 0, 15} << QList<int>{0, 29, 14};
-    QTest::newRow("all equal: band 0") << QList<double>{7, 7, 7} << QList<int>{0, 0, 0};
+        << QList<double>{} << QList<double>{30, 0, 15} << QList<int>{0, 29, 14};
+    QTest::newRow("all equal: band 0")
+        << QList<double>{} << QList<double>{7, 7, 7} << QList<int>{0, 0, 0};
+    QTest::newRow("over other stresses")
+        << QList<double>{0, 30, 15} << QList<double>{30, 0, 14} << QList<int>{0, 29, 15};
+    QTest::newRow("same again") << QList<double>{30, 0, 15} << QList<double>{30, 0, 15}
+                                << QList<int>{0, 29, 14};
 }
 
 void TestResultDisplay::stressBands() {
+    QFETCH(QList<double>, earlier);
     QFETCH(QList<double>, stresses);
     QFETCH(QList<int>, bands);
     EngineFixture fixture;
@@ -110,6 +117,7 @@ void TestResultDisplay::stressBands() {
     ModelWriter(mesh, {}).writeModel("BMesh");
     mesh->setStressesShown(true);
 
+    ResultDisplay::loadStresses(mesh, vms(earlier));
     ResultDisplay::loadStresses(mesh, vms(stresses));
     const QList<double> levels = LegendWidget::instance()->levels();
     QCOMPARE(levels.size(), 30);
