@@ -1,11 +1,12 @@
 #include "analysistask.h"
 
 #include "fatalerror.h"
+#include "outputfile.h"
 #include "runcontrol.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 CAnalysisTask::CAnalysisTask(const std::string& modelFile)
     : modelFile_(modelFile), ownedModel_(std::make_unique<CMesh>()), model_(ownedModel_.get()),
@@ -38,8 +39,7 @@ int CAnalysisTask::run() {
     }
     const std::time_t t1 = std::time(nullptr);
     if (type_ == 1 && ownsModel_) {
-        std::ofstream log(model_->name + ".log", std::ios::trunc);
-        log << elapsedTimeLine(static_cast<long>(t1 - t0));
+        WriteOutputFile(model_->name + ".log", elapsedTimeLine(static_cast<long>(t1 - t0)));
     }
     std::fflush(stdout);
     return status_;
@@ -87,12 +87,28 @@ void CAnalysisTask::compute() {
         return;
     m.solve();
     m.storeDisplacements();
+    // A solution that overflowed (loads of 1e300, a stiffness out of range) is no result.
+    for (const CNode& node : m.nodes) {
+        for (const double d : node.displacements) {
+            if (!std::isfinite(d))
+                FatalErrorF("Analysis error: node %d has displacement %g; the loads or the "
+                            "material stiffness are out of range.",
+                            node.id, d);
+        }
+    }
     const auto& out = m.outputSwitches;
     const auto& prt = m.printSwitches;
     if (out[0] == 2)
         m.writeDisplacementFile();
-    if (out[1] != 0 || out[2] != 0 || prt[7] != 0 || prt[8] != 0)
+    if (out[1] != 0 || out[2] != 0 || prt[7] != 0 || prt[8] != 0) {
         m.computeStresses();
+        for (const CElement& element : m.elements) {
+            if (element.isActive() && !std::isfinite(element.vonMises))
+                FatalErrorF("Analysis error: element %d has the stress %g; the loads or the "
+                            "material stiffness are out of range.",
+                            element.id, element.vonMises);
+        }
+    }
     if (out[1] == 2)
         m.writeGaussPointFile();
     if (out[2] == 2)

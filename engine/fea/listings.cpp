@@ -3,6 +3,7 @@
 
 #include "fatalerror.h"
 #include "fea/planestress.h"
+#include "outputfile.h"
 #include "runcontrol.h"
 
 #include <algorithm>
@@ -13,13 +14,14 @@ namespace {
 
 constexpr const char* ListingFile = "Print.txt";
 
+// Every listing is checked when it is closed: a write that failed ends the run with the reason.
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    void operator()(std::FILE* f) const { CloseOutputFile(f, ListingFile); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openListing(const char* mode) {
-    return File(std::fopen(ListingFile, mode));
+    return File(OpenOutputFile(ListingFile, mode));
 }
 
 const char* problemTypeName(int type) {

@@ -534,6 +534,23 @@ void ModelReader::readProperties() {
         property.id = integerField(f[0]);
         for (int i = 0; i < 3; ++i)
             property.constants[i] = real(record, f[1 + i]);
+        // Values that give no stiffness (or an infinite one) would let the analysis run on to
+        // displacements of 1e-96, infinity or NaN.
+        const double modulus = property.youngsModulus();
+        const double ratio = property.poissonRatio();
+        const double density = property.density();
+        if (!(std::isnormal(modulus) && modulus > 0.0))
+            FatalErrorF("Input error: line %d: property %d has Young's modulus %g; it must be "
+                        "positive: %s",
+                        record.line, property.id, modulus, printable(record.text).c_str());
+        if (!(ratio > -1.0 && ratio < 0.5))
+            FatalErrorF("Input error: line %d: property %d has Poisson's ratio %g; it must lie "
+                        "between -1 and 0.5: %s",
+                        record.line, property.id, ratio, printable(record.text).c_str());
+        if (!(density >= 0.0))
+            FatalErrorF("Input error: line %d: property %d has density %g; it must not be "
+                        "negative: %s",
+                        record.line, property.id, density, printable(record.text).c_str());
     }
 }
 

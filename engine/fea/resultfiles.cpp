@@ -1,10 +1,11 @@
 // Binary result files of an analysis: plain sequences of little-endian IEEE 754 doubles.
 #include "fea/cmesh.h"
 
+#include "outputfile.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -18,10 +19,8 @@ public:
         for (int b = 0; b < 8; ++b)
             bytes_.push_back(static_cast<char>((bits >> (8 * b)) & 0xff));
     }
-    void write(const std::string& fileName, std::ios::openmode mode) const {
-        std::ofstream out(fileName, std::ios::binary | mode);
-        if (out)
-            out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    void write(const std::string& fileName, bool append) const {
+        WriteOutputFile(fileName, std::string_view(bytes_.data(), bytes_.size()), append);
     }
 
 private:
@@ -36,7 +35,7 @@ void CMesh::writeDisplacementFile() const {
         if (!node.unused)
             for (double d : node.displacements)
                 w.add(d);
-    w.write(name + ".ndp", std::ios::trunc);
+    w.write(name + ".ndp", false);
 }
 
 void CMesh::writeGaussPointFile() const {
@@ -46,7 +45,7 @@ void CMesh::writeGaussPointFile() const {
             for (const GaussPointRecord& r : element.gaussRecords)
                 for (double d : {r.x, r.y, r.z, r.sxx, r.syy, r.szz, r.sxy, r.syz, r.szx})
                     w.add(d);
-    w.write(name + ".sgp", std::ios::app);
+    w.write(name + ".sgp", true);
 }
 
 void CMesh::writeVonMisesFile() const {
@@ -54,7 +53,7 @@ void CMesh::writeVonMisesFile() const {
     for (const CElement& element : elements)
         if (element.isActive())
             w.add(element.vonMises);
-    w.write(name + ".vms", std::ios::app);
+    w.write(name + ".vms", true);
 }
 
 void CMesh::writeStrainEnergyFile() const {
@@ -62,5 +61,5 @@ void CMesh::writeStrainEnergyFile() const {
     for (const CElement& element : elements)
         if (element.isActive())
             w.add(element.strainEnergy);
-    w.write(name + ".sen", std::ios::app);
+    w.write(name + ".sen", true);
 }

@@ -2,6 +2,7 @@
 
 #include "fatalerror.h"
 #include "optimizationparameters.h"
+#include "outputfile.h"
 
 #include <bit>
 #include <cctype>
@@ -44,8 +45,7 @@ bool slurp(const std::string& fileName, std::string& content) {
 }
 
 void writeAll(const std::string& fileName, const std::string& content, std::ios::openmode mode) {
-    std::ofstream out(fileName, mode);
-    out << content;
+    WriteOutputFile(fileName, content, (mode & std::ios::app) != 0);
 }
 
 bool endsWith(const std::string& s, const std::string& suffix) {

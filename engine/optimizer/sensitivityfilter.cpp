@@ -3,6 +3,7 @@
 #include "fatalerror.h"
 #include "fea/cmesh.h"
 #include "optimizationparameters.h"
+#include "outputfile.h"
 
 #include <algorithm>
 #include <array>
@@ -327,8 +328,7 @@ void SensitivityFilter::write(const std::string& fileName) const {
     }
     for (int count : nodeElementCounts)
         put<std::int32_t>(bytes, count);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    WriteOutputFile(fileName, bytes);
 }
 
 void SensitivityFilter::computeSensitivities(const CMesh& working, const CMesh& domain,

@@ -2,12 +2,12 @@
 
 #include "fatalerror.h"
 #include "fea/cmesh.h"
+#include "outputfile.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <new>
 
 namespace {
@@ -185,8 +185,7 @@ std::string SnapshotWriter::snapshotText(const CMesh& mesh) {
 
 void SnapshotWriter::writeSnapshot(const CMesh& mesh) {
     const std::string text = snapshotText(mesh);
-    std::ofstream file(mesh.name + ".txt", std::ios::out | std::ios::trunc | std::ios::binary);
-    file << text;
+    WriteOutputFile(mesh.name + ".txt", text);
 }
 
 void SnapshotWriter::copyMesh(const CMesh& source, CMesh& target) {

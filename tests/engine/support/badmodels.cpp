@@ -16,6 +16,13 @@ std::string quadModel(const std::string& extra) {
            extra;
 }
 
+// The one-element model with its property record (line 7) holding the given constants.
+std::string quadWithProperty(const std::string& constants) {
+    std::string text = quadModel("");
+    text.replace(text.find("*property<1,1.0,0.3,1.0>"), 24, "*property<1," + constants + ">");
+    return text;
+}
+
 } // namespace
 
 std::string junk() {
@@ -103,6 +110,23 @@ const std::vector<BadModel>& badModels() {
          quadModel("*quad4<2,1,2,-2000000000,2,3,4,0>\n*gquad4<2,2,3,2000000000,0,0,0,0>\n"),
          "element 2 refers to missing node -2000000000\\."},
         {"NumberOutOfRange", quadModel("*node<5,0,1e999,0,0>\n"), "line 8: number out of range"},
+        {"YoungsModulusZero", quadWithProperty("0,0.3,1"),
+         "line 7: property 1 has Young's modulus 0; it must be positive"},
+        {"YoungsModulusMissing", quadWithProperty(",0.3,1"),
+         "line 7: property 1 has Young's modulus 0; it must be positive"},
+        {"YoungsModulusNegativeZero", quadWithProperty("-0,0.3,1"),
+         "line 7: property 1 has Young's modulus -0; it must be positive"},
+        {"YoungsModulusSubnormal", quadWithProperty("1e-320,0.3,1"), "line 7: "},
+        {"YoungsModulusNegative", quadWithProperty("-2e11,0.3,1"),
+         "line 7: property 1 has Young's modulus -2e\\+11; it must be positive"},
+        {"PoissonsRatioOne", quadWithProperty("1,1,1"),
+         "line 7: property 1 has Poisson's ratio 1; it must lie between -1 and 0\\.5"},
+        {"PoissonsRatioMinusOne", quadWithProperty("1,-1,1"),
+         "line 7: property 1 has Poisson's ratio -1; it must lie between -1 and 0\\.5"},
+        {"PoissonsRatioHuge", quadWithProperty("1,1e308,1"),
+         "line 7: property 1 has Poisson's ratio 1e\\+308"},
+        {"DensityNegative", quadWithProperty("1,0.3,-1"),
+         "line 7: property 1 has density -1; it must not be negative"},
         {"FourNodeElementsIn3D", "*model<m, 4, 1>\n*quad4<1,1,2,1,2,3,4,0>\n",
          "problem type 4 has no four-node element formulation"},
         {"FourNodeElementsInPlateModel", "*model<m, 1, 1>\n*squad4<1,1,1,2,1,1,1,2,3,4,0>\n",

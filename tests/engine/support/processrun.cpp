@@ -1,10 +1,12 @@
 #include "processrun.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +23,7 @@ std::string slurp(const std::filesystem::path& file) {
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, long long fileSizeLimit) {
     // Output goes to files beside the working directory, so a large output cannot block the
     // child on a full pipe.
     const std::filesystem::path base =
@@ -52,6 +54,13 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
             const auto equals = entry.find('=');
             ::setenv(entry.substr(0, equals).c_str(),
                      equals == std::string::npos ? "" : entry.c_str() + equals + 1, 1);
+        }
+        if (fileSizeLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(127);
         }
         ::execv(program.c_str(), pointers.data());
         ::_exit(127);
