@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLineF>
 #include <QRegion>
-#include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
@@ -78,9 +77,6 @@ EvolveMesh::EvolveMesh(double pixelNodeDistance, QGraphicsItem* parent)
     band = new RubberBand(this);
     band->setRect(0, 0, 0, 0);
     band->hide();
-    engineProcess = new QProcess;
-    timer = new QTimer(this);
-    connect(engineProcess, &QProcess::errorOccurred, this, &EvolveMesh::processError);
 }
 
 EvolveMesh::~EvolveMesh() {
@@ -88,18 +84,11 @@ EvolveMesh::~EvolveMesh() {
     const QList<QGraphicsItem*> children = childItems();
     qDeleteAll(children);
     qDeleteAll(nodeList);
-    if (engineProcess->state() != QProcess::NotRunning) {
-        engineProcess->kill();
-        engineProcess->waitForFinished(1000);
-    }
-    delete engineProcess;
 }
 
 void EvolveMesh::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     QGraphicsRectItem::paint(painter, option, widget);
 }
-
-void EvolveMesh::processError(QProcess::ProcessError) {}
 
 void EvolveMesh::buildGrid(QGraphicsScene* target) {
     QGraphicsScene* s = target ? target : scene();

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QObject>
 #include <QPointF>
-#include <QProcess>
 
 class DistributedLoadItem;
 class FreedomItem;
@@ -13,7 +12,6 @@ class LoadItem;
 class NodePlateSelectionItem;
 class PlateItem;
 class QGraphicsScene;
-class QTimer;
 class RubberBand;
 struct MeshNode;
 
@@ -94,9 +92,6 @@ public:
     QMap<int, int>& plateIdOf() { return plateIds; }
     double thickness() const { return plateThickness; }
 
-    QProcess* process() const { return engineProcess; }
-    QTimer* pollTimer() const { return timer; }
-
     bool isModelChanged() const { return modelChanged; }
     void setModelChanged(bool changed) { modelChanged = changed; }
     bool areDisplacementsLoaded() const { return displacementsLoaded; }
@@ -113,9 +108,6 @@ signals:
     void iterationShown(const QString& text);
     void stressLoaded(bool enabled);
     void displacementLoaded(bool enabled);
-
-public slots:
-    void processError(QProcess::ProcessError error);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -155,8 +147,6 @@ private:
     QMap<int, int> nodeIds;
     QMap<int, int> elementNumbers;
     QMap<int, int> plateIds;
-    QProcess* engineProcess = nullptr;
-    QTimer* timer = nullptr;
     bool displacementsLoaded = false;
     bool stressesShown = false;
     bool displacementsShown = false;
