@@ -15,6 +15,7 @@
 #include "loads/loaditem.h"
 #include "loads/nodeplateselectionitem.h"
 #include "mesh/evolvemesh.h"
+#include "mesh/meshlimits.h"
 #include "project/createundocommand.h"
 #include "project/deleteallcommand.h"
 #include "project/deletemeshcommand.h"
@@ -37,6 +38,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -693,7 +695,25 @@ void EvolveScene::generateMesh() {
     layout->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    nodeDistance = distance->value() / metresPerUnit;
+    const double spacing = distance->value() / metresPerUnit;
+    const QSizeF size = sceneRect().size();
+    if (!MeshLimits::refusal(size, spacing).isEmpty()) {
+        // The smallest spacing the dialog can take (whole hundredths of a metre) that fits.
+        double fits =
+            std::ceil(MeshLimits::smallestSpacing(size) * metresPerUnit * 100 - 1e-9) / 100;
+        while (MeshLimits::nodeCount(size, fits / metresPerUnit) > MeshLimits::MaxNodes)
+            fits += 0.01;
+        QMessageBox::warning(
+            QApplication::activeWindow(), tr("Generate mesh"),
+            tr("A node spacing of %1 m gives a grid of %2 nodes; TOPAX takes at most %3.\n"
+               "The smallest spacing that fits this drawing is %4 m.")
+                .arg(QString::number(distance->value(), 'f', 2),
+                     QString::number(MeshLimits::nodeCount(size, spacing), 'f', 0))
+                .arg(MeshLimits::MaxNodes)
+                .arg(QString::number(fits, 'f', 2)));
+        return;
+    }
+    nodeDistance = spacing;
     createMesh();
 }
 
@@ -822,7 +842,10 @@ void EvolveScene::saveCanvasToImageFile() {
                                      tr("PNG Image (*.png ) ;;Bmp Image (*.bmp ) "));
     if (fileName.isEmpty())
         return;
-    saveCanvasImage(fileName);
+    if (!saveCanvasImage(fileName))
+        QMessageBox::warning(QApplication::activeWindow(), tr("Save Canvas Image As ..."),
+                             tr("The picture could not be written to %1.")
+                                 .arg(imageFileName(fileName)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -853,6 +876,9 @@ void EvolveScene::hideResultViews() {
 // The mesh and its loads and constraints.
 
 void EvolveScene::createMesh() {
+    // A grid the engine cannot take is never built (its callers say why before they get here).
+    if (!MeshLimits::refusal(sceneRect().size(), nodeDistance).isEmpty())
+        return;
     if (hasMesh()) {
         mesh->hide();
         hideResultViews();

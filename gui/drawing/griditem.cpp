@@ -27,6 +27,9 @@ bool isNoPosition(QPointF p) {
 // number of dots grows without bound, so no dots are drawn.
 constexpr double MinDotSpacingOnScreen = 2.0;
 
+// The most grid lines the item's shape holds.
+constexpr double MostShapeLines = 10000;
+
 } // namespace
 
 GridItem::GridItem(double width, QGraphicsItem* parent) : QAbstractGraphicsShapeItem(parent) {
@@ -62,12 +65,14 @@ QVariant GridItem::itemChange(GraphicsItemChange change, const QVariant& value) 
 }
 
 // Lines through the grid positions, stepped by whole scene units. A width below one unit could
-// never advance that way, so the path stays empty there.
+// never advance that way, so the path stays empty there; so it does when the scene would need
+// more lines than a shape can sensibly hold (a huge scene at a fine grid).
 void GridItem::rebuildLinePath() {
     QPainterPath path;
-    if (scene() && std::isfinite(gridWidth) && gridWidth >= 1.0) {
-        const double w = scene()->sceneRect().width();
-        const double h = scene()->sceneRect().height();
+    const double w = scene() ? scene()->sceneRect().width() : 0.0;
+    const double h = scene() ? scene()->sceneRect().height() : 0.0;
+    if (scene() && std::isfinite(gridWidth) && gridWidth >= 1.0 &&
+        w / gridWidth + h / gridWidth <= MostShapeLines) {
         for (double x = 0; x < w; x = std::trunc(x + gridWidth)) {
             path.moveTo(x, 0);
             path.lineTo(x, h);
@@ -92,9 +97,17 @@ void GridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     painter->setPen(pen());
     painter->setBrush(brush());
 
-    // Only the dots inside the exposed area (plus the pen's reach) are drawn.
+    // Only the dots inside the exposed area (plus the pen's reach) are drawn, and of those only
+    // the ones on the device: a rendering of a huge scene may expose the whole item.
     const QRectF bounds = scene()->sceneRect();
-    const QRectF area = option->exposedRect.adjusted(-2, -2, 2, 2);
+    QRectF area = option->exposedRect.adjusted(-2, -2, 2, 2);
+    if (const QPaintDevice* device = painter->device()) {
+        bool invertible = false;
+        const QTransform toItem = painter->worldTransform().inverted(&invertible);
+        if (invertible)
+            area &= toItem.mapRect(QRectF(0, 0, device->width(), device->height()))
+                        .adjusted(-2, -2, 2, 2);
+    }
     const long firstColumn = std::max(0L, static_cast<long>(std::floor(area.left() / gridWidth)));
     const long firstRow = std::max(0L, static_cast<long>(std::floor(area.top() / gridWidth)));
     QList<QPointF> dots;

@@ -6,6 +6,7 @@
 #include "loads/loaditem.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
+#include "mesh/meshlimits.h"
 #include "mesh/meshnode.h"
 #include "project/modeltext.h"
 #include "project/projectfile.h"
@@ -59,6 +60,12 @@ bool ModelImport::importFile(EvolveScene* scene, const QString& path, QString* e
 
 bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QString* error) {
     const ModelText model = ModelText::parse(text);
+    if (!model.unreadableNode.isEmpty()) {
+        *error = QStringLiteral("the node record \"%1\" holds coordinates that are no finite "
+                                "numbers")
+                     .arg(model.unreadableNode);
+        return false;
+    }
     if (!model.hasGrid()) {
         *error = QStringLiteral("its node records before the first element give %1 distinct x "
                                 "and %2 distinct y coordinates; a mesh needs at least two of each")
@@ -74,6 +81,17 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
                                 "largest y %2 m)")
                      .arg(model.distinctX.last())
                      .arg(model.distinctY.last());
+        return false;
+    }
+
+    // The grid that holds the model must be one the engine can take: a model whose nodes are
+    // not evenly spaced (a node far out, two nodes almost on each other) would ask for millions.
+    const QString refusal = MeshLimits::refusal(area.size(), spacing);
+    if (!refusal.isEmpty()) {
+        *error = QStringLiteral("its nodes lie on no grid the engine can take: %1 (scene units of "
+                                "%2 m)")
+                     .arg(refusal)
+                     .arg(m);
         return false;
     }
 

@@ -75,6 +75,12 @@ ModelText ModelText::parse(const QString& text) {
         if (line.startsWith(nodeKey)) {
             const QStringList f = recordFields(line, nodeKey);
             const QPointF position(real(f, 2), real(f, 3));
+            for (int i : {2, 3}) {
+                bool ok = false;
+                const double value = i < f.size() ? f.at(i).toDouble(&ok) : 0.0;
+                if ((!ok || !std::isfinite(value)) && model.unreadableNode.isEmpty())
+                    model.unreadableNode = line;
+            }
             model.nodes.insert(integer(f, 0), position);
             if (!elementSeen) {
                 xs.append(position.x());

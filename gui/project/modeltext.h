@@ -52,6 +52,8 @@ public:
     // values in ascending order: they fix the import's scale and node spacing.
     QList<double> distinctX;
     QList<double> distinctY;
+    // The first node record whose coordinates are no finite numbers (they read as 0), or empty.
+    QString unreadableNode;
 
     static ModelText parse(const QString& text);
 

@@ -48,8 +48,9 @@ TEST_P(WriteFailure, StopsWithTheFileAndTheReason) {
     ASSERT_TRUE(fs::exists(named)) << named;
     EXPECT_LE(static_cast<long long>(fs::file_size(named)), q.bytes);
     // What was written before the failure stays: the designs of the iterations done.
-    if (q.arguments.size() == 2)
+    if (q.arguments.size() == 2) {
         EXPECT_TRUE(fs::exists(scratch.path() / "BMesh001.txt"));
+    }
 }
 
 const Quota quotas[] = {

@@ -292,6 +292,16 @@ void TestModelImport::failedImportKeepsTheDesign_data() {
     QTest::newRow("not a model") << "<scene/>"
                                  << "0 distinct x and 0 distinct y";
     QTest::newRow("missing file") << QString() << "could not be opened";
+    // Grids the engine cannot take: refused before anything is built.
+    const QString twoElements = "*node<1,0,0,0,0>\n*node<2,0,%1,0,0>\n*node<3,0,%2,0,0>\n"
+                                "*node<4,0,0,0.1,0>\n*node<5,0,%1,0.1,0>\n*node<6,0,%2,0.1,0>\n"
+                                "*quad4<1,1,2,1,2,5,4,0>\n*quad4<2,1,2,2,3,6,5,0>";
+    QTest::newRow("a column of nodes at 1000 m")
+        << twoElements.arg("0.1", "1000") << "more than the 20000 the engine takes";
+    QTest::newRow("two nodes 1e-9 m apart")
+        << twoElements.arg("1e-9", "0.1") << "more than the 20000 the engine takes";
+    QTest::newRow("a coordinate that is no number")
+        << twoElements.arg("0.1", "nan") << "holds coordinates that are no finite numbers";
 }
 
 void TestModelImport::failedImportKeepsTheDesign() {
