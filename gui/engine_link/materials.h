@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 // One material of the model: Young's modulus (Pa), Poisson's ratio and density (kg/m^3).
 struct Material {
@@ -23,4 +23,9 @@ public:
     static void setNonDesign(const Material& material);
     // The design material back to the default triple (a new project).
     static void resetDesign();
+
+    // Why these values make no material the engine can analyse, naming the value: Young's
+    // modulus must be positive, Poisson's ratio strictly between -1 and 0.5 and the density
+    // not negative, all finite. Empty when they make one.
+    static QString refusal(double youngsModulus, double poissonsRatio, double density);
 };

@@ -20,7 +20,8 @@ Property::Property(QWidget* parent) : QDialog(parent) {
 
     yModSpinDesign = new QDoubleSpinBox(group);
     yModSpinDesign->setObjectName("yModSpinDesign");
-    yModSpinDesign->setRange(0, 1e10);
+    // Young's modulus must be positive: the smallest mantissa the six decimals show.
+    yModSpinDesign->setRange(0.000001, 1e10);
     yModSpinDesign->setSingleStep(0.1);
     yModSpinDesign->setDecimals(6);
     yModSpinDesign->setValue(2);
@@ -38,9 +39,10 @@ Property::Property(QWidget* parent) : QDialog(parent) {
 
     poissonSpinDesign = new QDoubleSpinBox(group);
     poissonSpinDesign->setObjectName("poissonSpinDesign");
-    poissonSpinDesign->setRange(0, 1e10);
+    // Poisson's ratio lies strictly between -1 and 0.5 for any material the engine can analyse.
+    poissonSpinDesign->setDecimals(3);
+    poissonSpinDesign->setRange(-0.999, 0.499);
     poissonSpinDesign->setSingleStep(0.1);
-    poissonSpinDesign->setDecimals(2);
     poissonSpinDesign->setValue(0.3);
     form->addRow("Poisson's ratio", poissonSpinDesign);
 

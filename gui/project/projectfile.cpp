@@ -14,6 +14,7 @@
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/projectcheck.h"
 #include "project/undostack.h"
 
 #include <QFile>
@@ -90,14 +91,39 @@ bool ProjectFile::save(EvolveScene* scene, const QString& path, QString* error) 
 
 bool ProjectFile::open(EvolveScene* scene, const QString& path, QString* error,
                        QStringList* warnings) {
+    // Only a regular file of a sensible size: a pipe or a device could be read for ever.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("%1: not a regular file").arg(path);
+        return false;
+    }
+    if (info.size() > MostBytes) {
+        *error = QStringLiteral("%1: %2 bytes, more than a project file may have (%3 MB)")
+                     .arg(path)
+                     .arg(info.size())
+                     .arg(MostBytes / (1024 * 1024));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    const QString text = decode(file.readAll());
+    const QByteArray bytes = file.read(MostBytes + 1);
     file.close();
-    const Problem problem = check(text);
+    if (bytes.size() > MostBytes) {
+        *error = QStringLiteral("%1: more than %2 MB, more than a project file may have")
+                     .arg(path)
+                     .arg(MostBytes / (1024 * 1024));
+        return false;
+    }
+    const QString text = decode(bytes);
+    Problem problem = ProjectCheck::checkAttributeCounts(text);
+    if (problem.reason.isEmpty())
+        problem = check(text);
+    // The design is replaced only by a document whose every element can be used as it stands.
+    if (problem.reason.isEmpty())
+        problem = ProjectCheck::check(text);
     if (!problem.reason.isEmpty()) {
         *error = QStringLiteral("%1, line %2: %3").arg(path).arg(problem.line).arg(problem.reason);
         return false;

@@ -22,6 +22,9 @@ public:
     // (what older workbenches wrote).
     static QString decode(const QByteArray& bytes);
 
+    // The largest project file read.
+    static constexpr qint64 MostBytes = 64 * 1024 * 1024;
+
     // Checks the whole document before anything is replaced: well-formed XML whose document
     // element is "scene". Returns the first problem, or an empty reason when the text is
     // readable.
@@ -31,9 +34,12 @@ public:
     // only when complete. On failure returns false with the reason in error.
     static bool save(EvolveScene* scene, const QString& path, QString* error);
 
-    // Reads the project at path into the scene. A file that cannot be opened or checked leaves
-    // the scene as it was and returns false with "file, line: reason" in error. On success the
-    // design is replaced; parts of the document that could not be used are listed in warnings.
+    // Reads the project at path into the scene. A file that cannot be opened, is no regular
+    // file of at most MostBytes, is not well-formed or breaks a rule of ProjectCheck (a missing
+    // required attribute, a value out of range, a mesh the engine cannot take) leaves the scene
+    // as it was and returns false with "file, line N: reason" in error. On success the design
+    // is replaced; optional parts of the document that could not be used are listed in
+    // warnings.
     static bool open(EvolveScene* scene, const QString& path, QString* error,
                      QStringList* warnings = nullptr);
 

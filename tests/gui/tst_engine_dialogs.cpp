@@ -23,6 +23,8 @@ private slots:
     void splitModulus_data();
     void splitModulus();
     void propertyAcceptAndCancel();
+    void propertyTakesOnlyMaterialsTheEngineCan_data();
+    void propertyTakesOnlyMaterialsTheEngineCan();
     void historyLines_data();
     void historyLines();
     void historyScaleAndFiles_data();
@@ -132,6 +134,42 @@ void TestEngineDialogs::propertyAcceptAndCancel() {
     QCOMPARE(Materials::design().poissonsRatio, 0.33);
     QCOMPARE(Materials::design().density, 2800.0);
     QCOMPARE(Materials::nonDesign(), Material{});
+}
+
+void TestEngineDialogs::propertyTakesOnlyMaterialsTheEngineCan_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("kept"); // what the field holds instead
+    QTest::newRow("Young's modulus 0") << "yModSpinDesign" << 0.0 << 0.000001;
+    QTest::newRow("negative Young's modulus") << "yModSpinDesign" << -2.0 << 0.000001;
+    QTest::newRow("Poisson's ratio 0.5") << "poissonSpinDesign" << 0.5 << 0.499;
+    QTest::newRow("Poisson's ratio 1") << "poissonSpinDesign" << 1.0 << 0.499;
+    QTest::newRow("Poisson's ratio 1e308") << "poissonSpinDesign" << 1e308 << 0.499;
+    QTest::newRow("Poisson's ratio -1") << "poissonSpinDesign" << -1.0 << -0.999;
+    QTest::newRow("negative Poisson's ratio is a material") << "poissonSpinDesign" << -0.2 << -0.2;
+    QTest::newRow("negative density") << "densitySpinDesign" << -1.0 << 0.0;
+}
+
+// "Set material property" holds only values the engine can analyse: whatever is typed, the
+// accepted material passes the same check as the project reader's.
+void TestEngineDialogs::propertyTakesOnlyMaterialsTheEngineCan() {
+    QFETCH(QString, field);
+    QFETCH(double, typed);
+    QFETCH(double, kept);
+    Materials::setDesign(Material{});
+    double held = qQNaN();
+    QTimer::singleShot(0, [field, typed, &held] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<QDoubleSpinBox*>(field);
+        box->setValue(typed);
+        held = box->value();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(Property::editDesignMaterial(nullptr));
+    QCOMPARE(held, kept);
+    const Material m = Materials::design();
+    QCOMPARE(Materials::refusal(m.youngsModulus, m.poissonsRatio, m.density), QString());
 }
 
 void TestEngineDialogs::historyLines_data() {
