@@ -1,6 +1,7 @@
 #include "engine_link/enginelink.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -28,7 +29,9 @@ EngineLink::EngineLink(EvolveMesh* mesh)
     : QObject(mesh), mesh(mesh), engine(new EngineRun(this)),
       iterations(new IterationReview(mesh, engine)) {
     connect(engine, &EngineRun::displacementsRead, this, [this](const QByteArray& bytes) {
-        ResultDisplay::loadDisplacements(this->mesh, bytes, true);
+        const QString note = ResultDisplay::loadDisplacements(this->mesh, bytes, true);
+        if (!note.isEmpty())
+            QMessageBox::warning(QApplication::activeWindow(), "FEA Result", note);
     });
     connect(engine, &EngineRun::stressesRead, this, [this](const QByteArray& bytes) {
         // Fresh results are always coloured.
@@ -62,7 +65,11 @@ void EngineLink::runAnalysis() {
     switchDeformedOff();
     // The analysis shows the current design, no iteration of an optimization.
     iterations->forgetIteration();
-    engine->runAnalysis([this] { ModelWriter(mesh, {false, false}).writeModel("BMesh"); });
+    engine->runAnalysis([this] {
+        ModelWriter writer(mesh, {false, false});
+        writer.writeModel("BMesh");
+        return writer.writeFailure();
+    });
 }
 
 void EngineLink::runOptimization(const ESOParameters& parameters) {
@@ -81,10 +88,12 @@ void EngineLink::runOptimization(const ESOParameters& parameters) {
     mesh->setModelChanged(false);
     engine->setRunTargets(parameters.maxIterations(), parameters.objectiveVolumeFraction() / 100);
     const bool keepLoadPlates = parameters.keepLoadPlates();
-    engine->runOptimization(
-        parameters.parametersText(), parameters.newOptimizationRun(), [this, keepLoadPlates] {
-            ModelWriter(mesh, {true, false, keepLoadPlates}).writeModel("BMesh");
-        });
+    engine->runOptimization(parameters.parametersText(), parameters.newOptimizationRun(),
+                            [this, keepLoadPlates] {
+                                ModelWriter writer(mesh, {true, false, keepLoadPlates});
+                                writer.writeModel("BMesh");
+                                return writer.writeFailure();
+                            });
 }
 
 void EngineLink::startOptimization(QWidget* parent) {

@@ -7,9 +7,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "engine_link/runprogress.h"
+
+#include <cstring>
 
 namespace {
 const char* const ModelFile = "BMesh.txt";
@@ -26,10 +29,15 @@ QByteArray readWorkspaceFile(const QString& name) {
     return file.readAll();
 }
 
-void writeWorkspaceFile(const QString& name, const QString& text) {
-    QFile file(workspaceFile(name));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.write(text.toUtf8());
+// The name of a signal that ended the engine, for the error box: "SIGSEGV, Segmentation fault".
+QString signalName(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    const char* description = strsignal(signal);
+    QString name = abbreviation ? QStringLiteral("SIG") + QLatin1String(abbreviation)
+                                : QStringLiteral("unknown signal");
+    if (description)
+        name += QStringLiteral(", ") + QString::fromLocal8Bit(description);
+    return name;
 }
 } // namespace
 
@@ -64,8 +72,22 @@ EngineRun::~EngineRun() {
     delete box;
 }
 
+namespace {
+// The workspace chosen at start; empty while the user's own is used.
+QString& chosenWorkspace() {
+    static QString dir;
+    return dir;
+}
+} // namespace
+
 QString EngineRun::workspaceDir() {
+    if (!chosenWorkspace().isEmpty())
+        return chosenWorkspace();
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Workspace";
+}
+
+void EngineRun::setWorkspaceDir(const QString& dir) {
+    chosenWorkspace() = dir;
 }
 
 QString EngineRun::engineProgram() {
@@ -84,14 +106,33 @@ bool EngineRun::isRunning() const {
     return process->state() != QProcess::NotRunning;
 }
 
-void EngineRun::cleanWorkspace() {
+QString EngineRun::cleanWorkspace() {
     QDir dir(workspaceDir());
     const QStringList patterns{"*.txt", "*.ndp", "*.vms", "*.bin", "*.log"};
     const QString engine = QFileInfo(engineProgram()).fileName();
-    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden)) {
-        if (name != engine)
-            dir.remove(name);
+    QStringList kept;
+    for (const QString& name : dir.entryList(patterns, QDir::AllEntries | QDir::Hidden)) {
+        if (name != engine && !dir.remove(name))
+            kept.append(dir.filePath(name));
     }
+    // A file of the previous run that stays could be taken for a result of the next one.
+    if (!kept.isEmpty())
+        return "These files of the previous run cannot be deleted: " + kept.join(", ");
+    return {};
+}
+
+bool EngineRun::writeWorkspaceFile(const QString& name, const QByteArray& bytes, QString* error) {
+    // Written beside and renamed over the old file when complete: a failed write (a full disk,
+    // a directory in the way) leaves no half file that the engine would read.
+    QSaveFile file(workspaceFile(name));
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(bytes);
+        if (file.commit())
+            return true;
+    }
+    *error = workspaceFile(name) + ": " + file.errorString();
+    return false;
 }
 
 bool EngineRun::readIterationFile(int& iteration, QString* raw) {
@@ -166,9 +207,14 @@ void EngineRun::startEngine(const QStringList& arguments) {
     process->start(engineProgram(), arguments, QIODevice::ReadWrite);
 }
 
-void EngineRun::runAnalysis(const std::function<void()>& writeModel) {
+void EngineRun::runAnalysis(const std::function<QString()>& writeModel) {
     endPreviousRun();
-    writeModel();
+    const QString failure = writeModel();
+    if (!failure.isEmpty()) {
+        showErrorBox("FEA Error",
+                     "The model for TOPAX could not be written; TOPAX was not started.", failure);
+        return;
+    }
     mode = Mode::Analysis;
     startEngine({ModelFile});
 
@@ -180,12 +226,13 @@ void EngineRun::runAnalysis(const std::function<void()>& writeModel) {
 }
 
 void EngineRun::runOptimization(const QString& parametersText, bool newRun,
-                                const std::function<void()>& writeModel) {
+                                const std::function<QString()>& writeModel) {
     if (newRun)
         current = 0;
     endPreviousRun();
+    QString failure;
     if (newRun)
-        cleanWorkspace();
+        failure = cleanWorkspace();
 
     auto* progress = makeProgressBox("TOPAX running", "TOPAX is running. Please wait...");
     QPushButton* stop = progress->addButton("Stop", QMessageBox::RejectRole);
@@ -195,9 +242,16 @@ void EngineRun::runOptimization(const QString& parametersText, bool newRun,
     progress->show();
     QCoreApplication::processEvents();
 
-    if (newRun)
-        writeModel();
-    writeWorkspaceFile(ParametersFile, parametersText);
+    if (newRun && failure.isEmpty())
+        failure = writeModel();
+    if (failure.isEmpty())
+        writeWorkspaceFile(ParametersFile, parametersText.toUtf8(), &failure);
+    if (!failure.isEmpty()) {
+        closeProgressBox();
+        showErrorBox("Strukta error",
+                     "The files for TOPAX could not be written; TOPAX was not started.", failure);
+        return;
+    }
 
     mode = Mode::Optimization;
     startEngine({ModelFile, ParametersFile});
@@ -216,8 +270,34 @@ void EngineRun::pollEsoIteration() {
     }
 }
 
+QString EngineRun::exitProblem() const {
+    if (process->exitStatus() == QProcess::CrashExit) {
+        // For a process ended by a signal the exit code is the signal's number.
+        const int signal = process->exitCode();
+        return QString("TOPAX was ended by signal %1 (%2).").arg(signal).arg(signalName(signal));
+    }
+    if (process->exitCode() != 0)
+        return QString("TOPAX ended with exit status %1.").arg(process->exitCode());
+    return {};
+}
+
+QString EngineRun::failureDetails(const QString& problem) const {
+    QString details = problem + "\n";
+    if (!errText.isEmpty())
+        details += "\nTOPAX standard error:\n" + QString::fromLocal8Bit(errText);
+    if (!outText.isEmpty())
+        details += "\nTOPAX standard output:\n" + QString::fromLocal8Bit(outText);
+    return details;
+}
+
 void EngineRun::feaFinished() {
-    if (!QFile::exists(workspaceFile("BMesh.ndp"))) {
+    // Results on disk do not make a run that failed a success: the engine may have been ended
+    // after writing them, or they may be left from an earlier run.
+    const QString problem = exitProblem();
+    if (!problem.isEmpty()) {
+        closeProgressBox();
+        showErrorBox("FEA Error", problem + " The analysis failed.", failureDetails(problem));
+    } else if (!QFile::exists(workspaceFile("BMesh.ndp"))) {
         closeProgressBox();
         const QString output = QString::fromLocal8Bit(outText);
         const qsizetype from = output.indexOf("Please wait...");
@@ -242,10 +322,18 @@ void EngineRun::feaFinished() {
 void EngineRun::esoFinished() {
     pollTimer.stop();
     closeProgressBox();
-    const int exitCode = process->exitCode();
-    const bool crashed = process->exitStatus() == QProcess::CrashExit;
+    const QString problem = exitProblem();
 
-    if (QFile::exists(workspaceFile("Report.txt"))) {
+    if (!problem.isEmpty()) {
+        // The iterations the engine completed stay reviewable; the run is no success.
+        int iteration = 0;
+        if (readIterationFile(iteration)) {
+            current = iteration;
+            last = iteration;
+        }
+        showErrorBox("Strukta error", problem + " The optimization failed.",
+                     failureDetails(problem));
+    } else if (QFile::exists(workspaceFile("Report.txt"))) {
         const QString report = QString::fromUtf8(readWorkspaceFile("Report.txt")).toLower();
         int iteration = 0;
         if (readIterationFile(iteration)) {
@@ -281,13 +369,6 @@ void EngineRun::esoFinished() {
                          "Strukta core engine reported:- \n" + QString::fromLocal8Bit(outText) +
                              QString::fromLocal8Bit(errText));
         }
-    } else if (crashed || exitCode != 0) {
-        // An engine that stopped on an error before writing its report must not look like a
-        // run that simply ended: its own message is shown.
-        showErrorBox("Strukta error",
-                     "Strukta could not succeed. There were errors reported in Strukta",
-                     "Strukta core engine reported:- \n" + QString::fromLocal8Bit(outText) +
-                         QString::fromLocal8Bit(errText));
     }
     emit runFinished();
 }
@@ -345,7 +426,13 @@ void EngineRun::saveDetailsToFile(QWidget* box, const QString& details) {
     const QString name = QFileDialog::getSaveFileName(box, "Save error to file");
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         file.write(details.toUtf8());
+        if (file.commit())
+            return;
+    }
+    QMessageBox::warning(
+        box, "Save error to file",
+        QString("The error could not be saved:\n%1: %2").arg(name, file.errorString()));
 }

@@ -24,23 +24,33 @@ public:
     explicit EngineRun(QObject* parent = nullptr);
     ~EngineRun() override;
 
-    // The per-user workspace directory in which the engine runs.
+    // The workspace directory in which the engine runs: the one set, or the user's
+    // AppDataLocation + "/Workspace" while none is set.
     static QString workspaceDir();
+    // Makes dir the workspace of every run from now on (an empty name: the user's again).
+    static void setWorkspaceDir(const QString& dir);
     // The engine copy in the workspace that every run starts.
     static QString engineProgram();
 
     // Starts one analysis: ends a previous engine, calls writeModel (which writes
-    // "BMesh.txt" in the workspace), starts the engine and shows the box with Cancel.
-    void runAnalysis(const std::function<void()>& writeModel);
+    // "BMesh.txt" in the workspace and returns why it could not, or nothing), starts the engine
+    // and shows the box with Cancel. A model that cannot be written is said in an error box
+    // and the engine is not started.
+    void runAnalysis(const std::function<QString()>& writeModel);
 
     // Starts an optimization. A new run deletes the workspace files of the previous one and
     // calls writeModel; otherwise the previous "BMesh.txt" stays. "Parameters.txt" is always
-    // written from parametersText.
+    // written from parametersText. Files that cannot be deleted or written are said in an
+    // error box and the engine is not started.
     void runOptimization(const QString& parametersText, bool newRun,
-                         const std::function<void()>& writeModel);
+                         const std::function<QString()>& writeModel);
 
     // Deletes "*.txt *.ndp *.vms *.bin *.log" in the workspace, keeping the engine itself.
-    static void cleanWorkspace();
+    // Returns which could not be deleted, or nothing.
+    static QString cleanWorkspace();
+
+    // Writes a file of the workspace whole or not at all; false with "file: reason" in *error.
+    static bool writeWorkspaceFile(const QString& name, const QByteArray& bytes, QString* error);
 
     bool isRunning() const;
     int currentIteration() const { return current; }
@@ -96,6 +106,11 @@ private:
     enum class Mode { Idle, Analysis, Optimization };
 
     void endPreviousRun();
+    // How the engine ended, when that makes the run a failure: a signal or a non-zero exit
+    // status. Empty after exit status 0.
+    QString exitProblem() const;
+    // The error box details of a failed run: the problem and everything the engine said.
+    QString failureDetails(const QString& problem) const;
     void startEngine(const QStringList& arguments);
     QMessageBox* makeProgressBox(const QString& title, const QString& text);
 

@@ -1,8 +1,9 @@
 #include "engine_link/modelwriter.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QGraphicsScene>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QSet>
 
 #include "drawing/evolvescene.h"
@@ -153,10 +154,8 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
     text += "*thickness<" + fixed6(mesh->thickness()) + " >\n";
     text += "*print<0,0,0,0,0,0,0,0,0,0,1,1,0 >\n*output<2,0,2,0,0,0 >";
 
-    QFile file(EngineRun::workspaceDir() + "/" + name + ".txt");
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.write(text.toUtf8());
-    mesh->setModelChanged(false);
+    if (EngineRun::writeWorkspaceFile(name + ".txt", text.toUtf8(), &failure))
+        mesh->setModelChanged(false);
     return text;
 }
 
@@ -227,16 +226,25 @@ int ModelWriter::propertyNumber(const PlateItem* plate) {
 void ModelWriter::exportModel(EvolveMesh* mesh, QWidget* parent) {
     const QString fileName = QFileDialog::getSaveFileName(parent, "Choose file to save...",
                                                           QString(), "Text Files (*.txt)");
-    if (!fileName.isEmpty())
-        exportModelTo(mesh, fileName);
+    if (fileName.isEmpty())
+        return;
+    const QString error = exportModelTo(mesh, fileName);
+    if (!error.isEmpty())
+        QMessageBox::warning(parent, "Export Model",
+                             QString("The model could not be saved:\n%1").arg(error));
 }
 
-void ModelWriter::exportModelTo(EvolveMesh* mesh, const QString& fileName) {
+QString ModelWriter::exportModelTo(EvolveMesh* mesh, const QString& fileName) {
     const bool deformed = mesh->areDisplacementsShown();
     ResultDisplay::showDisplacements(mesh, false);
-    const QString text = ModelWriter(mesh, {true, true}).writeModel("BMesh");
-    QFile file(fileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.write(text.toUtf8());
+    ModelWriter writer(mesh, {true, true});
+    const QString text = writer.writeModel("BMesh");
     ResultDisplay::showDisplacements(mesh, deformed);
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(text.toUtf8());
+        if (file.commit())
+            return {};
+    }
+    return fileName + ": " + file.errorString();
 }

@@ -37,14 +37,17 @@ public:
     ModelWriter(EvolveMesh* mesh, Options options);
 
     // Returns the model text for the model called name and writes it to name + ".txt" in the
-    // workspace; clears the mesh's modelChanged. counts is filled when given.
+    // workspace; clears the mesh's modelChanged once the file is written. counts is filled
+    // when given.
     QString writeModel(const QString& name, Counts* counts = nullptr);
+    // Why the last writeModel could not write its file ("file: reason"); empty when it did.
+    const QString& writeFailure() const { return failure; }
 
     // "Export Model": asks for a file and saves the model text there (doubled properties,
-    // soft marking); the workspace's "BMesh.txt" is rewritten too.
+    // soft marking); the workspace's "BMesh.txt" is rewritten too. A failed save is said.
     static void exportModel(EvolveMesh* mesh, QWidget* parent);
-    // The same for a chosen file name.
-    static void exportModelTo(EvolveMesh* mesh, const QString& fileName);
+    // The same for a chosen file name; returns why the file could not be saved, or nothing.
+    static QString exportModelTo(EvolveMesh* mesh, const QString& fileName);
 
 private:
     // One node's share of a distributed load (engine signs: y upwards).
@@ -69,4 +72,5 @@ private:
         bool operator==(const Triple&) const = default;
     };
     QList<Triple> propertyTable;
+    QString failure;
 };

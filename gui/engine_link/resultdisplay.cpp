@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QString>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -54,17 +55,19 @@ int ResultDisplay::bandOf(const QList<double>& levels, double stress) {
     return it == levels.cend() ? int(levels.size()) - 1 : int(it - levels.cbegin());
 }
 
-void ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes, bool show) {
+QString ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes, bool show) {
     if (bytes.isEmpty())
-        return;
+        return {};
     const QList<QPointF> displacements = readDisplacements(bytes);
     double largest = 0;
     MeshResults& results = EngineLink::of(mesh)->results();
     results.displacementOfNode.clear();
     results.largestDisplacement = 0;
     results.largestDisplacementNode = 0;
+    bool finite = true;
     for (qsizetype k = 0; k < displacements.size(); ++k) {
         const QPointF& u = displacements[k];
+        finite = finite && std::isfinite(u.x()) && std::isfinite(u.y());
         largest = std::max({largest, std::abs(u.x()), std::abs(u.y())});
         const double magnitude = std::hypot(u.x(), u.y());
         if (magnitude > results.largestDisplacement || results.largestDisplacementNode == 0) {
@@ -74,8 +77,23 @@ void ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes,
     }
     LegendWidget::instance()->setLargestDisplacement(results.largestDisplacement,
                                                      results.largestDisplacementNode);
-    // Without any displacement the deformed shape is the undeformed one.
-    const float scale = largest > 0 ? float(LargestMove / largest) : 0.0f;
+    double scale = largest > 0 ? LargestMove / largest : 0.0;
+    // A shape that cannot be scaled to the 30 pixels is shown undeformed: drawing it with an
+    // infinite factor would never end.
+    QString note;
+    if (!finite || !std::isfinite(largest)) {
+        note = QString("The analysis gives displacements that are not finite numbers; the "
+                       "structure is shown undeformed.");
+    } else if (largest == 0) {
+        note = QString("The analysis gives no displacement at all; the structure is shown "
+                       "undeformed.");
+    } else if (!std::isfinite(scale)) {
+        note = QString("The largest displacement, %1 m, is too small to be drawn; the structure "
+                       "is shown undeformed.")
+                   .arg(largest, 0, 'g', 6);
+    }
+    if (!note.isEmpty())
+        scale = 0.0;
 
     const QMap<int, int>& nodeNumberOf = mesh->nodeNumberOf();
     for (MeshNode* node : mesh->nodes()) {
@@ -83,6 +101,11 @@ void ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes,
         if (number < 1 || number > displacements.size())
             continue;
         results.displacementOfNode.insert(node->id, displacements[number - 1]);
+        if (!note.isEmpty()) {
+            node->deformedX = node->x;
+            node->deformedY = node->y;
+            continue;
+        }
         node->deformedX = node->x + scale * displacements[number - 1].x();
         node->deformedY = node->y + scale * displacements[number - 1].y();
     }
@@ -96,6 +119,7 @@ void ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes,
     }
     emit mesh->displacementLoaded(show);
     mesh->setDisplacementsShown(show);
+    return note;
 }
 
 void ResultDisplay::loadStresses(EvolveMesh* mesh, const QByteArray& bytes) {

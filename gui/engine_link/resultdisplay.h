@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
+#include <QString>
 
 class EvolveMesh;
 
@@ -24,9 +25,10 @@ public:
     // The band of a stress: the first level (from the highest) that is not above it.
     static int bandOf(const QList<double>& levels, double stress);
 
-    // Moves the nodes' deformed positions so that the largest component moves 30 pixels
-    // (a model without displacement stays undeformed), and shows the deformed plates if show.
-    static void loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes, bool show);
+    // Moves the nodes' deformed positions so that the largest component moves 30 pixels, and
+    // shows the deformed plates if show. Displacements that are all zero, not finite or too
+    // small to scale leave the shape undeformed; the returned note says why (empty otherwise).
+    static QString loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes, bool show);
     // Colours every plate by its stress band and rebuilds the legend levels.
     static void loadStresses(EvolveMesh* mesh, const QByteArray& bytes);
 

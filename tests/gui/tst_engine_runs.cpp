@@ -1,6 +1,7 @@
 // Analysis and optimization runs of the real engine, driven as the workbench drives them.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
@@ -34,6 +35,10 @@ private slots:
     void resultFilesReadAsBinary();
     void cancelAnalysis();
     void exportModelKeepsDeformedView();
+    void failedEngineIsAnError_data();
+    void failedEngineIsAnError();
+    void unwritableModelStartsNoEngine_data();
+    void unwritableModelStartsNoEngine();
 
 private:
     // A cantilever of columns x rows plates (spacing 50), fixed at its left edge, with a
@@ -180,6 +185,133 @@ void TestEngineRuns::exportModelKeepsDeformedView() {
     QVERIFY(text.contains("*property<1, 200.000000, 0.3, 7.800000 >\n*property<2, "));
     QVERIFY(mesh->areDisplacementsShown());
     QVERIFY(fixture.plate(1)->showsDeformed());
+}
+
+namespace {
+
+// Replaces the workspace engine by a shell script.
+void replaceEngine(const QString& script) {
+    QFile engine(EngineRun::engineProgram());
+    QFile::remove(engine.fileName());
+    QVERIFY(engine.open(QIODevice::WriteOnly));
+    engine.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+    engine.close();
+    QVERIFY(QFile::setPermissions(engine.fileName(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// Reads and closes the next modal box.
+struct SeenBox {
+    QString title;
+    QString text;
+    QString details;
+};
+void readNextBox(SeenBox* seen) {
+    EngineFixture::onNextModal([seen](QWidget* widget) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->details = box->detailedText();
+        }
+        widget->close();
+    });
+}
+
+} // namespace
+
+void TestEngineRuns::failedEngineIsAnError_data() {
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("problem");
+    // Results of a real run are copied into place first, so only the exit decides.
+    const QString analysisResults = "cp done.ndp BMesh.ndp; cp done.vms BMesh.vms; ";
+    const QString report = "echo 'Solution converged' > Report.txt; echo '  3' > Iteration.txt; ";
+    QTest::newRow("analysis: SIGSEGV after writing results")
+        << false << analysisResults + "echo 'stack smashed' >&2; kill -SEGV $$"
+        << "TOPAX was ended by signal 11 (SIGSEGV, Segmentation fault).";
+    QTest::newRow("analysis: exit status 1 after writing results")
+        << false << analysisResults + "echo 'disk gone' >&2; exit 1"
+        << "TOPAX ended with exit status 1.";
+    QTest::newRow("analysis: killed without a word")
+        << false << "kill -KILL $$"
+        << "TOPAX was ended by signal 9 (SIGKILL, Killed).";
+    QTest::newRow("optimization: SIGSEGV after its report")
+        << true << report + "echo 'stack smashed' >&2; kill -SEGV $$"
+        << "TOPAX was ended by signal 11 (SIGSEGV, Segmentation fault).";
+}
+
+// A run is judged by how the engine ended as well as by its files: results on disk from an
+// engine that was killed or failed are no success, and the box says how it ended.
+void TestEngineRuns::failedEngineIsAnError() {
+    QFETCH(bool, optimize);
+    QFETCH(QString, script);
+    QFETCH(QString, problem);
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    QSignalSpy results(link->run(), &EngineRun::resultsAvailable);
+    // Real results of this model, for the script to put in place.
+    link->runAnalysis();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(QFile::copy(fixture.workspaceFile("BMesh.ndp"), fixture.workspaceFile("done.ndp")));
+    QVERIFY(QFile::copy(fixture.workspaceFile("BMesh.vms"), fixture.workspaceFile("done.vms")));
+    results.clear();
+    ResultDisplay::showDisplacements(mesh, false);
+    mesh->setDisplacementsLoaded(false);
+
+    replaceEngine(script);
+    SeenBox box;
+    readNextBox(&box);
+    if (optimize) {
+        ESOParameters parameters;
+        link->runOptimization(parameters);
+    } else {
+        link->runAnalysis();
+    }
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(box.title, optimize ? QString("Strukta error") : QString("FEA Error"));
+    QVERIFY2(box.text.startsWith(problem), qPrintable(box.text));
+    QVERIFY2(box.details.startsWith(problem), qPrintable(box.details));
+    if (script.contains("stack smashed"))
+        QVERIFY2(box.details.contains("stack smashed"), qPrintable(box.details));
+    QCOMPARE(results.count(), 0);
+    QVERIFY(!mesh->areDisplacementsLoaded());
+    QVERIFY(!link->run()->progressBox());
+}
+
+void TestEngineRuns::unwritableModelStartsNoEngine_data() {
+    QTest::addColumn<bool>("optimize");
+    QTest::newRow("analysis") << false;
+    QTest::newRow("optimization") << true;
+}
+
+// A model file that cannot be written (here a directory is in its place) is said, and no
+// engine is started on whatever the workspace held before.
+void TestEngineRuns::unwritableModelStartsNoEngine() {
+    QFETCH(bool, optimize);
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    QVERIFY(QDir().mkpath(fixture.workspaceFile("BMesh.txt/old")));
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    SeenBox box;
+    readNextBox(&box);
+    if (optimize) {
+        ESOParameters parameters;
+        link->runOptimization(parameters);
+    } else {
+        link->runAnalysis();
+    }
+    QTRY_VERIFY(!box.text.isEmpty());
+    QVERIFY2(box.text.contains("could not be written; TOPAX was not started"),
+             qPrintable(box.text));
+    QVERIFY2(box.details.contains(fixture.workspaceFile("BMesh.txt")), qPrintable(box.details));
+    QVERIFY(!link->run()->isRunning());
+    QVERIFY(!link->run()->progressBox());
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!QFile::exists(fixture.workspaceFile("BMesh.ndp")));
 }
 
 QTEST_MAIN(TestEngineRuns)

@@ -3,6 +3,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cmath>
+#include <limits>
+
 #include "engine_link/enginelink.h"
 #include "engine_link/iterationreview.h"
 #include "engine_link/legendwidget.h"
@@ -19,6 +22,8 @@ class TestResultDisplay : public QObject {
 private slots:
     void displacements_data();
     void displacements();
+    void unscalableDisplacements_data();
+    void unscalableDisplacements();
     void stressBands_data();
     void stressBands();
     void applyDesign();
@@ -79,7 +84,6 @@ void TestResultDisplay::displacements() {
         const MeshNode* node = mesh->nodes().at(mesh->nodeIdOf().value(number) - 1);
         QCOMPARE(node->id, mesh->nodeIdOf().value(number));
         const QPointF expected = node->pos() + moves[number - 1];
-        // The scale is computed in single precision.
         QVERIFY2(qAbs(node->displacedPos().x() - expected.x()) < 1e-4 &&
                      qAbs(node->displacedPos().y() - expected.y()) < 1e-4,
                  qPrintable(QString("node %1").arg(number)));
@@ -90,6 +94,47 @@ void TestResultDisplay::displacements() {
         // The polygon joins the deformed corners.
         const MeshNode* corner = fixture.plate(1)->corners().at(1);
         QCOMPARE(fixture.plate(1)->polygon().at(1), corner->displacedPos());
+    }
+}
+
+void TestResultDisplay::unscalableDisplacements_data() {
+    QTest::addColumn<QList<QPointF>>("displacements"); // by node number 1..6
+    QTest::addColumn<QString>("note");                 // empty: drawn deformed
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN") << QList<QPointF>{{1e-3, 0}, {nan, 0}} << "not finite numbers";
+    QTest::newRow("infinite") << QList<QPointF>{{0, -inf}} << "not finite numbers";
+    QTest::newRow("all zero") << QList<QPointF>(6) << "no displacement at all";
+    QTest::newRow("1e-320 cannot be scaled") << QList<QPointF>{{1e-320, 0}} << "too small";
+    QTest::newRow("1e-96 is drawn") << QList<QPointF>{{0, 1e-96}} << "";
+    QTest::newRow("1e289 is drawn") << QList<QPointF>{{1e289, 0}} << "";
+}
+
+// Displacements that cannot be scaled to 30 pixels leave the shape undeformed and say why;
+// tiny and huge ones that can are drawn.
+void TestResultDisplay::unscalableDisplacements() {
+    QFETCH(QList<QPointF>, displacements);
+    QFETCH(QString, note);
+    EngineFixture fixture;
+    EvolveMesh* mesh = fixture.buildMesh(100, 50);
+    fixture.switchOn(0, 1, 0, 0);
+    ModelWriter(mesh, {}).writeModel("BMesh");
+
+    const QString said = ResultDisplay::loadDisplacements(mesh, ndp(displacements), true);
+    double largestMove = 0;
+    for (const MeshNode* node : mesh->nodes()) {
+        if (!mesh->nodeNumberOf().contains(node->id))
+            continue;
+        const QPointF move = node->displacedPos() - node->pos();
+        QVERIFY(std::isfinite(move.x()) && std::isfinite(move.y()));
+        largestMove = std::max({largestMove, std::abs(move.x()), std::abs(move.y())});
+    }
+    if (note.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QVERIFY(std::abs(largestMove - ResultDisplay::LargestMove) < 1e-4);
+    } else {
+        QVERIFY2(said.contains(note), qPrintable(said));
+        QCOMPARE(largestMove, 0.0);
     }
 }
 
