@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -36,7 +37,11 @@ const char* const Usage =
     "usage: strukta [FILE.xml]\n"
     "       strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png]\n"
     "                      [--screenshot OUT.png] [--history OUT.png|OUT.svg]\n"
-    "                      [--export-design FILE.svg|.dxf|.stl [--smooth]]";
+    "                      [--export-design FILE.svg|.dxf|.stl [--smooth]]\n"
+    "                      [--timeout SECONDS]";
+
+// The longest watchdog a timer can hold, in seconds (about 24 days).
+constexpr int LongestTimeout = std::numeric_limits<int>::max() / 1000;
 
 } // namespace
 
@@ -51,6 +56,7 @@ bool BatchRun::wanted(int argc, char** argv) {
 BatchRun::Options BatchRun::parse(const QStringList& arguments) {
     Options options;
     bool analysis = false;
+    bool timeoutGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--batch")) {
@@ -85,6 +91,18 @@ BatchRun::Options BatchRun::parse(const QStringList& arguments) {
             options.designs.append(design);
         } else if (argument == QLatin1String("--smooth")) {
             options.smooth = true;
+        } else if (argument == QLatin1String("--timeout")) {
+            bool ok = false;
+            const int seconds = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
+            if (!ok || seconds < 1 || seconds > LongestTimeout) {
+                options.error = QStringLiteral("--timeout needs a whole number of seconds from 1 "
+                                               "to %1")
+                                    .arg(LongestTimeout);
+                return options;
+            }
+            options.timeout = seconds;
+            ++i;
+            timeoutGiven = true;
         } else if (argument.startsWith(QLatin1String("--"))) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
@@ -98,9 +116,9 @@ BatchRun::Options BatchRun::parse(const QStringList& arguments) {
     if (!options.batch) {
         if (analysis || options.optimize || !options.picture.isEmpty() ||
             !options.screenshot.isEmpty() || !options.history.isEmpty() ||
-            !options.designs.isEmpty() || options.smooth)
+            !options.designs.isEmpty() || options.smooth || timeoutGiven)
             options.error = QStringLiteral("--analysis, --optimize, --picture, --screenshot, "
-                                           "--history and --export-design need --batch");
+                                           "--history, --export-design and --timeout need --batch");
     } else if (options.project.isEmpty()) {
         options.error = QStringLiteral("--batch needs a project file");
     } else if (analysis == options.optimize) {
@@ -243,7 +261,24 @@ int BatchRun::exec() {
             loop.quit();
     });
     idle.start();
+    // The watchdog: an engine that hangs is ended, and the batch says so instead of waiting for
+    // ever.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(options.timeout * 1000);
+    connect(&watchdog, &QTimer::timeout, &loop, [this, &loop] {
+        if (!engine || !engine->isRunning())
+            return;
+        timedOut = true;
+        if (options.optimize)
+            engine->esoCanceled();
+        else
+            engine->feaCanceled();
+        loop.quit();
+    });
+    watchdog.start();
     loop.exec();
+    watchdog.stop();
     idle.stop();
     // Let the results reach the plates (colours, the last frame) before the picture is taken.
     QCoreApplication::processEvents();
@@ -252,6 +287,10 @@ int BatchRun::exec() {
     if (options.optimize && engine)
         printIterations(engine->currentIteration());
 
+    if (timedOut)
+        return fail(QStringLiteral("TOPAX did not end within %1 seconds (--timeout) and was "
+                                   "ended")
+                        .arg(options.timeout));
     for (const Box& box : boxes) {
         if (box.warning) {
             QString reason = box.title + QStringLiteral(": ") + box.text;

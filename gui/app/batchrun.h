@@ -31,6 +31,7 @@ public:
         QString history;       // --history OUT.png|OUT.svg: the history plot (optimization)
         QStringList designs;   // each --export-design FILE (.svg, .dxf or .stl)
         bool smooth = false;   // --smooth: the designs' smoothed outline rather than the exact one
+        int timeout = 3600;    // --timeout SECONDS: the engine run is ended after this long
         QString error;         // why the command line cannot be used, empty when it can
     };
 
@@ -68,4 +69,5 @@ private:
     QList<Box> boxes;
     int printedIteration = 0;
     bool finished = false;
+    bool timedOut = false;
 };

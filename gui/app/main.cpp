@@ -1,6 +1,7 @@
 #include "app/batchrun.h"
 #include "app/mainwindow.h"
 #include "app/workspace.h"
+#include "drawing/evolvestatusbar.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,15 +22,22 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // Every start installs a fresh engine in the workspace, where the engine runs.
+    // The workspace is this program's alone while it runs (another running Strukta makes it take
+    // one of its own); every start installs a fresh engine there, where the engine runs.
     QString error;
-    const bool engineInstalled = Workspace::prepare(QCoreApplication::applicationDirPath(), &error);
+    Workspace workspace;
+    const bool engineInstalled = workspace.claim(&error) &&
+                                 Workspace::prepare(QCoreApplication::applicationDirPath(), &error);
     if (options.batch && !engineInstalled) {
         std::fprintf(stderr, "strukta: %s\n", qPrintable(error));
         return 1;
     }
 
     Strukta window;
+    if (workspace.isSubstitute())
+        window.evolveStatusBar()->showWorkspace(
+            QObject::tr("Workspace %1 (another Strukta uses %2)")
+                .arg(Workspace::directory(), Workspace::defaultDirectory()));
     window.show();
     if (options.batch)
         return BatchRun::run(&window, options);

@@ -2,16 +2,66 @@
 
 #include "engine_link/enginerun.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// How many workspaces one user's programs may hold at once before a start is refused.
+constexpr int MostWorkspaces = 64;
+} // namespace
+
+Workspace::Workspace() = default;
+Workspace::~Workspace() = default;
 
 QString Workspace::directory() {
     return EngineRun::workspaceDir();
 }
 
+QString Workspace::defaultDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Workspace";
+}
+
 QString Workspace::engineName() {
     return QFileInfo(EngineRun::engineProgram()).fileName();
+}
+
+bool Workspace::claim(QString* error) {
+    const QString base = defaultDirectory();
+    if (!QDir().mkpath(QFileInfo(base).path())) {
+        *error =
+            QObject::tr("The data directory %1 cannot be created.").arg(QFileInfo(base).path());
+        return false;
+    }
+    for (int n = 1; n <= MostWorkspaces; ++n) {
+        const QString dir = n == 1 ? base : base + "-" + QString::number(n);
+        auto candidate = std::make_unique<QLockFile>(dir + ".lock");
+        // A live owner keeps its lock however long it runs; a lock left by a program that
+        // ended without removing it is taken over.
+        candidate->setStaleLockTime(0);
+        if (candidate->tryLock(0)) {
+            lock = std::move(candidate);
+            substitute = n > 1;
+            EngineRun::setWorkspaceDir(dir);
+            return true;
+        }
+        if (candidate->error() != QLockFile::LockFailedError) {
+            *error = QObject::tr("The workspace %1 cannot be locked (%2.lock cannot be written).")
+                         .arg(dir, dir);
+            return false;
+        }
+    }
+    *error = QObject::tr("Every workspace beside %1 is in use by another Strukta (%2 at most).")
+                 .arg(base)
+                 .arg(MostWorkspaces);
+    return false;
 }
 
 bool Workspace::prepare(const QString& programDir, QString* error) {
@@ -30,20 +80,24 @@ bool Workspace::prepare(const QString& programDir, QString* error) {
         *error = QObject::tr("The engine %1 is missing.").arg(source);
         return false;
     }
-    // Copy under a temporary name first, so a failed copy never leaves half an engine and a
-    // second workbench starting at the same moment never runs one.
-    const QString partial = target + ".partial";
+    // Copy under a name of this process first and rename it over the old engine in one step:
+    // a failed copy never leaves half an engine, and no other program starting at the same
+    // moment writes or runs the same partial file.
+    const QString partial =
+        target + ".partial-" + QString::number(QCoreApplication::applicationPid());
     QFile::remove(partial);
     if (!QFile::copy(source, partial)) {
+        QFile::remove(partial);
         *error = QObject::tr("The engine %1 cannot be copied to %2.").arg(source, dir);
         return false;
     }
     QFile::setPermissions(partial, QFile::permissions(partial) | QFile::ExeOwner |
                                        QFile::ReadOwner | QFile::ExeGroup | QFile::ExeOther);
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);
-        *error = QObject::tr("The engine cannot be installed as %1.").arg(target);
+        *error = QObject::tr("The engine cannot be installed as %1: %2.").arg(target, reason);
         return false;
     }
     return true;

@@ -42,3 +42,12 @@ void EvolveStatusBar::setResultReadout(const QString& text) {
 void EvolveStatusBar::setIterationText(const QString& text) {
     iterationLabel->setText(text);
 }
+
+void EvolveStatusBar::showWorkspace(const QString& text) {
+    if (!workspaceLabel) {
+        workspaceLabel = new QLabel(this);
+        workspaceLabel->setObjectName("workspaceLabel");
+        addPermanentWidget(workspaceLabel, 0);
+    }
+    workspaceLabel->setText(text);
+}

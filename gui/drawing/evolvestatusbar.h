@@ -19,6 +19,9 @@ public:
     void setMetresPerPixel(double metres) { metresPerPixel = metres; }
     double metresPerPixelValue() const { return metresPerPixel; }
 
+    // Shows for good which workspace the engine runs in (when it is not the user's usual one).
+    void showWorkspace(const QString& text);
+
 public slots:
     void setMouseCoOrdinates(QPointF pos);
     void setPlateId(int id);
@@ -32,5 +35,6 @@ private:
     QLabel* elementLabel;
     QLabel* resultLabel;
     QLabel* iterationLabel;
+    QLabel* workspaceLabel = nullptr;
     double metresPerPixel = 0.01;
 };

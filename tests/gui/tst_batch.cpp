@@ -1,5 +1,6 @@
 // The batch mode end to end: the real strukta program (which installs the real
 // topax beside it into its workspace) on the example projects.
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,13 +14,14 @@ struct Run {
     QString err;
 };
 
-// Runs strukta with its own data directory (and so its own workspace).
-Run runStrukta(const QString& dataHome, const QStringList& arguments) {
+// Runs strukta (or a copy of it) with its own data directory (and so its own workspace).
+Run runStrukta(const QString& dataHome, const QStringList& arguments,
+               const QString& program = QStringLiteral(STRUKTA_EXE)) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(STRUKTA_EXE), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
@@ -44,6 +46,8 @@ private slots:
     void optimizationOfTheCantilever();
     void failuresSayWhy_data();
     void failuresSayWhy();
+    void brokenEngineFailsTheRun_data();
+    void brokenEngineFailsTheRun();
 };
 
 void TestBatch::analysisOfTheExamples_data() {
@@ -134,10 +138,11 @@ void TestBatch::failuresSayWhy_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("project without a mesh") << QStringList{"--batch", "%1", "--analysis"}
-                                            << QByteArray("<scene SceneSize=\"500,300\"><rectangle "
-                                                          "dimensions=\"0,0,90,90\"/></scene>")
-                                            << "strukta: the project %1 has no mesh to run";
+    QTest::newRow("project without a mesh")
+        << QStringList{"--batch", "%1", "--analysis"}
+        << QByteArray("<scene mmInPixel=\"0.01\" SceneSize=\"500,300\"><rectangle "
+                      "dimensions=\"0,0,90,90\"/></scene>")
+        << "strukta: the project %1 has no mesh to run";
     QTest::newRow("truncated project")
         << QStringList{"--batch", "%1", "--optimize"} << QByteArray("<scene>\n<mesh>\n")
         << "strukta: cannot read the project %1, line 3: Premature end of "
@@ -166,6 +171,16 @@ void TestBatch::failuresSayWhy_data() {
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--screenshot",
                        "/nonexistent-dir/window.png"}
         << QByteArray() << "strukta: cannot write the screenshot /nonexistent-dir/window.png";
+    QTest::newRow("timeout of 0 seconds")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--timeout", "0"}
+        << QByteArray() << "strukta: --timeout needs a whole number of seconds from 1 to 2147483";
+    QTest::newRow("timeout without a number")
+        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--timeout", "soon"}
+        << QByteArray() << "strukta: --timeout needs a whole number of seconds";
+    QTest::newRow("timeout without the batch mode")
+        << QStringList{example("cantilever.xml"), "--timeout", "10"} << QByteArray()
+        << "strukta: --analysis, --optimize, --picture, --screenshot, --history, --export-design "
+           "and --timeout need --batch";
     QTest::newRow("picture without a name")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture"}
         << QByteArray() << "strukta: --picture needs a file name";
@@ -201,6 +216,48 @@ void TestBatch::failuresSayWhy() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(!run.out.contains(QStringLiteral("Picture saved")));
+}
+
+void TestBatch::brokenEngineFailsTheRun_data() {
+    QTest::addColumn<QString>("engine"); // the engine program, a shell script
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("an engine that hangs")
+        << "exec sleep 600" << QStringList{"--analysis", "--timeout", "1"}
+        << "strukta: TOPAX did not end within 1 seconds (--timeout) and was ended";
+    QTest::newRow("an optimization that hangs")
+        << "echo '  1' > Iteration.txt; exec sleep 600"
+        << QStringList{"--optimize", "--timeout", "2"}
+        << "strukta: TOPAX did not end within 2 seconds (--timeout) and was ended";
+    QTest::newRow("an engine that crashes after writing results")
+        << "printf '%048d' 0 > BMesh.ndp; printf '%08d' 0 > BMesh.vms; kill -SEGV $$"
+        << QStringList{"--analysis"}
+        << "strukta: FEA Error: TOPAX was ended by signal 11 (SIGSEGV, Segmentation fault).";
+}
+
+// The workbench copied beside an engine that misbehaves: the batch ends it or sees its end,
+// says why and exits with 1, never hanging and never reporting a success.
+void TestBatch::brokenEngineFailsTheRun() {
+    QFETCH(QString, engine);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    const QString program = home.filePath(QStringLiteral("bin/strukta"));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+    QVERIFY(QFile::copy(QStringLiteral(STRUKTA_EXE), program));
+    QFile script(home.filePath(QStringLiteral("bin/topax")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + engine.toUtf8() + "\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const Run run = runStrukta(
+        home.path(), QStringList{QStringLiteral("--batch"), example("cantilever.xml")} + arguments,
+        program);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(!run.out.contains(QStringLiteral("Analysis finished")));
+    QVERIFY(!run.out.contains(QStringLiteral("TOPAX Finished")));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -1,12 +1,16 @@
 #include "app/workspace.h"
+#include "engine_link/enginerun.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 // Start-up: the workspace directory and the fresh engine copy in it.
 class TestWorkspace : public QObject {
@@ -18,6 +22,8 @@ private slots:
     void prepare();
     void missingEngineIsReported();
     void programInstallsEngineAtStart();
+    void secondOwnerTakesAWorkspaceOfItsOwn();
+    void workbenchesOfOneUserRunAtOnce();
 };
 
 namespace {
@@ -119,6 +125,101 @@ void TestWorkspace::programInstallsEngineAtStart() {
     QVERIFY(QFileInfo(engine).isExecutable());
     strukta.kill();
     strukta.waitForFinished();
+}
+
+// One workspace, one owner: while one program holds the user's workspace, the next takes the
+// first free one beside it; a workspace whose owner has gone is free again.
+void TestWorkspace::secondOwnerTakesAWorkspaceOfItsOwn() {
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    const QString base = dataHome.path() + "/Northfold/Strukta/Workspace";
+    QString error;
+    {
+        Workspace first;
+        QVERIFY2(first.claim(&error), qPrintable(error));
+        QCOMPARE(Workspace::directory(), base);
+        QVERIFY(!first.isSubstitute());
+        {
+            Workspace second;
+            QVERIFY2(second.claim(&error), qPrintable(error));
+            QCOMPARE(Workspace::directory(), base + "-2");
+            QVERIFY(second.isSubstitute());
+            Workspace third;
+            QVERIFY2(third.claim(&error), qPrintable(error));
+            QCOMPARE(Workspace::directory(), base + "-3");
+        }
+        Workspace again;
+        QVERIFY2(again.claim(&error), qPrintable(error));
+        QCOMPARE(Workspace::directory(), base + "-2");
+    }
+    Workspace last;
+    QVERIFY2(last.claim(&error), qPrintable(error));
+    QCOMPARE(Workspace::directory(), base);
+    EngineRun::setWorkspaceDir(QString());
+}
+
+namespace {
+
+QProcess* startStrukta(const QString& dataHome, const QStringList& arguments) {
+    auto* strukta = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    strukta->setProcessEnvironment(env);
+    strukta->start(STRUKTA_EXE, arguments);
+    return strukta;
+}
+
+QStringList analysis(const QString& project, const QString& picture) {
+    return {"--batch", QString(STRUKTA_EXAMPLES_DIR "/") + project, "--analysis", "--picture",
+            picture};
+}
+
+} // namespace
+
+// A workbench is open; two more programs of the same user analyse two different projects at
+// the same time. Each runs in a workspace of its own and shows its own results: the pictures
+// are those of each project analysed alone.
+void TestWorkspace::workbenchesOfOneUserRunAtOnce() {
+    QTemporaryDir home;
+    QTemporaryDir alone;
+    QVERIFY(home.isValid() && alone.isValid());
+    std::unique_ptr<QProcess> window(startStrukta(home.path(), {}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(home.path() + "/Northfold/Strukta/Workspace/topax").isExecutable(), 30000);
+
+    std::unique_ptr<QProcess> cantilever(
+        startStrukta(home.path(), analysis("cantilever.xml", home.filePath("cantilever.png"))));
+    std::unique_ptr<QProcess> mbb(
+        startStrukta(home.path(), analysis("mbb.xml", home.filePath("mbb.png"))));
+    for (QProcess* run : {cantilever.get(), mbb.get()}) {
+        QVERIFY(run->waitForFinished(120000));
+        QVERIFY2(run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0,
+                 run->readAllStandardError().constData());
+    }
+    QCOMPARE(window->state(), QProcess::Running);
+    window->kill();
+    window->waitForFinished();
+
+    // The open workbench kept its workspace; the runs took the next two.
+    const QString workspaces = home.path() + "/Northfold/Strukta/";
+    QVERIFY(!QFile::exists(workspaces + "Workspace/BMesh.txt"));
+    QStringList models;
+    for (const QString& dir : {QString("Workspace-2"), QString("Workspace-3")})
+        models.append(QString::fromUtf8(readFile(workspaces + dir + "/BMesh.txt")));
+    QCOMPARE(models[0].count("*quad4<") + models[1].count("*quad4<"), 800 + 1200);
+    QVERIFY(models[0].count("*quad4<") != models[1].count("*quad4<"));
+
+    for (const char* project : {"cantilever", "mbb"}) {
+        const QString picture = alone.filePath(QString(project) + ".png");
+        std::unique_ptr<QProcess> run(
+            startStrukta(alone.path(), analysis(QString(project) + ".xml", picture)));
+        QVERIFY(run->waitForFinished(120000));
+        QCOMPARE(run->exitCode(), 0);
+        const QImage together(home.filePath(QString(project) + ".png"));
+        QVERIFY(!together.isNull());
+        QCOMPARE(together, QImage(picture));
+    }
 }
 
 QTEST_MAIN(TestWorkspace)
