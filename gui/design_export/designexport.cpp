@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,13 +64,24 @@ QString DesignExport::islandWarning() const {
                        ? QStringLiteral("1 island (a solid part joined to no constraint):")
                        : QStringLiteral("%1 islands (solid parts joined to no constraint):")
                              .arg(islandList.size());
-    for (const DesignGrid::Part& part : islandList) {
+    // A shattered design can have hundreds: the largest few are listed.
+    std::vector<const DesignGrid::Part*> largest;
+    for (const DesignGrid::Part& part : islandList)
+        largest.push_back(&part);
+    std::stable_sort(largest.begin(), largest.end(), [](const auto* a, const auto* b) {
+        return a->cells.size() > b->cells.size();
+    });
+    const std::size_t listed = std::min<std::size_t>(largest.size(), 10);
+    for (std::size_t k = 0; k < listed; ++k) {
+        const DesignGrid::Part& part = *largest[k];
         text += QStringLiteral("\n%1 plate%2 at x %3 to %4 m, y %5 to %6 m")
                     .arg(part.cells.size())
                     .arg(part.cells.size() == 1 ? "" : "s")
                     .arg(c.toString(part.minX, 'g', 6), c.toString(part.maxX, 'g', 6),
                          c.toString(part.minY, 'g', 6), c.toString(part.maxY, 'g', 6));
     }
+    if (listed < largest.size())
+        text += QStringLiteral("\nand %1 more").arg(largest.size() - listed);
     return text;
 }
 

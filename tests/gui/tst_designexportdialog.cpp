@@ -115,11 +115,12 @@ void TestDesignExportDialog::shownDesignAndIslands() {
     // The optimizer's removed plates do not count: a column shown removed in the middle cuts
     // the free end (without a constraint) off the fixed left part.
     double middle = 0.0;
-    double left = 1e300, right = -1e300;
+    double left = 1e300, right = -1e300, top = 1e300;
     for (const PlateItem* plate : mesh->plates()) {
         if (plate->isOn()) {
             left = std::min(left, plate->polygon().boundingRect().left());
             right = std::max(right, plate->polygon().boundingRect().right());
+            top = std::min(top, plate->polygon().boundingRect().top());
         }
     }
     middle = (left + right) / 2;
@@ -146,6 +147,22 @@ void TestDesignExportDialog::shownDesignAndIslands() {
     QCOMPARE(fixedOnly.loops, 1);
     QCOMPARE(fixedOnly.islands, 0);
     QVERIFY(std::abs(fixedOnly.area - 400 * plateArea) <= 1e-9 * fixedOnly.area);
+
+    // Shattered into 100 lone plates, the free end's islands are counted, the warning lists ten.
+    const double d = mesh->pixelNodeDistance();
+    for (PlateItem* plate : mesh->plates()) {
+        const QRectF box = plate->polygon().boundingRect();
+        const int column = int(std::lround((box.left() - left) / d));
+        const int row = int(std::lround((box.top() - top) / d));
+        if (plate->isOn() && box.left() > middle && (column % 2 == 0 || row % 2 == 0))
+            plate->setShownRemoved(true);
+    }
+    const DesignExport shattered(mesh, scene->mmInPixel(), scene->sceneRect());
+    QCOMPARE(int(shattered.islands().size()), 100);
+    const QStringList lines = shattered.islandWarning().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.first(), QStringLiteral("100 islands (solid parts joined to no constraint):"));
+    QCOMPARE(lines.last(), QStringLiteral("and 90 more"));
 }
 
 void TestDesignExportDialog::dialogFromTheFileMenu() {
