@@ -98,7 +98,15 @@ void DesignExportDialog::browse() {
 }
 
 void DesignExportDialog::refresh() {
-    shown = design.summary(options());
+    // Tracing a large design takes a moment: only a changed choice traces it again, not every
+    // key typed into the file name.
+    const DesignExport::Options chosen = options();
+    if (!traced || chosen.smooth != shownOptions.smooth ||
+        chosen.leaveOutIslands != shownOptions.leaveOutIslands) {
+        shown = design.summary(chosen);
+        shownOptions = chosen;
+        traced = true;
+    }
     const QLocale c = QLocale::c();
     QString text = tr("Area: %1 m²\nLoops: %2\nIslands: %3")
                        .arg(c.toString(shown.area, 'g', 9))

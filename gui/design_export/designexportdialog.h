@@ -45,5 +45,7 @@ private:
     QLabel* warning;
     QPushButton* exportButton;
     DesignExport::Summary shown;
+    DesignExport::Options shownOptions;
+    bool traced = false;
     DesignExport::Summary writtenSummary;
 };

@@ -185,15 +185,15 @@ DesignOutline::Builder::separateTouchingParts(const std::vector<std::pair<int, i
     for (const auto& edge : edges)
         ++leaving[edge.first];
     std::vector<std::array<int, 3>> result = triangles;
-    for (const auto& [point, count] : leaving) {
-        if (count < 2)
-            continue;
-        std::vector<std::size_t> around;
-        for (std::size_t t = 0; t < triangles.size(); ++t) {
-            const auto& corners = triangles[t];
-            if (std::find(corners.begin(), corners.end(), point) != corners.end())
-                around.push_back(t);
+    std::map<int, std::vector<std::size_t>> trianglesAt;
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        for (int corner : triangles[t]) {
+            const auto it = leaving.find(corner);
+            if (it != leaving.end() && it->second > 1)
+                trianglesAt[corner].push_back(t);
         }
+    }
+    for (const auto& [point, around] : trianglesAt) {
         // Wedges: triangles at the point joined through a shared side from the point.
         std::vector<int> wedge(around.size(), -1);
         int wedges = 0;
