@@ -48,6 +48,8 @@ EngineLink::EngineLink(EvolveMesh* mesh)
         }
     });
     // A run's changes cannot be undone, and they change the design: it is modified until saved.
+    connect(engine, &EngineRun::optimizationStopped, iterations,
+            &IterationReview::restateIteration);
     connect(engine, &EngineRun::runFinished, this, [this] {
         applicationUndoStack()->clear();
         markDesignChanged();

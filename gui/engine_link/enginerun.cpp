@@ -394,6 +394,7 @@ void EngineRun::esoCanceled() {
         last = iteration;
     }
     closeProgressBox();
+    emit optimizationStopped();
 }
 
 void EngineRun::processError(QProcess::ProcessError error) {

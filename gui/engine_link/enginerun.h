@@ -93,6 +93,8 @@ signals:
     void resultsAvailable();
     // An analysis or optimization run has ended on its own (not cancelled).
     void runFinished();
+    // The user stopped the optimization; the iterations done so far stay for review.
+    void optimizationStopped();
 
 public slots:
     void feaFinished();

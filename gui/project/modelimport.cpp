@@ -96,6 +96,8 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
     }
 
     scene->clearScene();
+    // An imported model is a design of its own: it starts from the default optimization values.
+    scene->setOptimizationParameters(std::nullopt);
     // No mesh is left to rebuild, so this only sets the scale (and tells the window about it);
     // the spacing follows from the file.
     scene->setMmInPixel(m);

@@ -215,7 +215,10 @@ void TestModelImport::exportedModelComesBack() {
     const QString text = ModelWriter(mesh, {true, true}).writeModel(QStringLiteral("BMesh"));
 
     EvolveScene imported;
+    imported.setOptimizationParameters(OptimizationParameters{});
     QVERIFY2(ModelImport::importModelText(&imported, text, &error), qPrintable(error));
+    // The imported design remembers no optimization values of the one it replaced.
+    QVERIFY(!imported.optimizationParameters());
     EvolveMesh* copy = imported.meshItem();
     QVERIFY(copy);
     // The same plates in the same order: active ones, and among them the removed ones.

@@ -160,8 +160,13 @@ void TestOptimizationRuns::cancelOptimization() {
     ESOParameters parameters;
     setLongRun(parameters);
     link->runOptimization(parameters);
+    QSignalSpy shown(mesh, &EvolveMesh::iterationShown);
     QVERIFY(polled.wait(120000));
     QVERIFY(run->progressBox()->text().startsWith("Currently running iteration = "));
+    // While the engine runs, the iteration shown is counted against the iteration limit.
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.last()[0].toString().contains(" of 999"),
+             qPrintable(shown.last()[0].toString()));
     auto* stop = qobject_cast<QPushButton*>(run->progressBox()->buttons().first());
     QCOMPARE(stop->text(), QString("Stop"));
     stop->click();
@@ -170,6 +175,9 @@ void TestOptimizationRuns::cancelOptimization() {
     QVERIFY(!run->progressBox());
     const QByteArray iteration = fixture.readWorkspaceFile("Iteration.txt");
     QCOMPARE(run->currentIteration(), iteration.trimmed().toInt());
+    // Once stopped, against the last iteration the engine completed.
+    QVERIFY2(shown.last()[0].toString().contains(QString(" of %1").arg(run->currentIteration())),
+             qPrintable(shown.last()[0].toString()));
     QVERIFY(QFile::exists(fixture.workspaceFile("BMesh000.txt")));
     QVERIFY(QFile::exists(fixture.workspaceFile("Result.txt")));
     // The engine is gone: nothing changes any more and no completion is reported.
