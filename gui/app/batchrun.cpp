@@ -1,7 +1,8 @@
 #include "app/batchrun.h"
 
+#include "app/mainwindow.h"
+#include "app/workspace.h"
 #include "design_export/designexport.h"
-#include "design_export/designwriter.h"
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
@@ -12,6 +13,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -19,11 +23,15 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <limits>
+#include <memory>
 
 namespace {
 
@@ -33,117 +41,92 @@ void printLine(FILE* stream, const QString& line) {
     std::fflush(stream);
 }
 
-const char* const Usage =
-    "usage: strukta [FILE.xml]\n"
-    "       strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png]\n"
-    "                      [--screenshot OUT.png] [--history OUT.png|OUT.svg]\n"
-    "                      [--export-design FILE.svg|.dxf|.stl [--smooth]]\n"
-    "                      [--timeout SECONDS]";
+// The signal that asked the batch to stop (SIGINT from the terminal, SIGTERM from a job
+// scheduler at its time limit), 0 while none came.
+volatile std::sig_atomic_t stopSignal = 0;
 
-// The longest watchdog a timer can hold, in seconds (about 24 days).
-constexpr int LongestTimeout = std::numeric_limits<int>::max() / 1000;
+extern "C" void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// Catches SIGINT and SIGTERM while it lives, so that an interrupted run still ends its engine
+// and writes its summary.
+class StopSignals {
+public:
+    StopSignals() {
+        stopSignal = 0;
+        oldInterrupt = std::signal(SIGINT, onStopSignal);
+        oldTerminate = std::signal(SIGTERM, onStopSignal);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, oldInterrupt);
+        std::signal(SIGTERM, oldTerminate);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void (*oldInterrupt)(int);
+    void (*oldTerminate)(int);
+};
 
 } // namespace
 
-bool BatchRun::wanted(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--batch") == 0)
-            return true;
-    }
-    return false;
-}
-
-BatchRun::Options BatchRun::parse(const QStringList& arguments) {
-    Options options;
-    bool analysis = false;
-    bool timeoutGiven = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--batch")) {
-            options.batch = true;
-        } else if (argument == QLatin1String("--analysis")) {
-            analysis = true;
-        } else if (argument == QLatin1String("--optimize")) {
-            options.optimize = true;
-        } else if (argument == QLatin1String("--picture") ||
-                   argument == QLatin1String("--screenshot") ||
-                   argument == QLatin1String("--history")) {
-            if (i + 1 >= arguments.size()) {
-                options.error = QStringLiteral("%1 needs a file name").arg(argument);
-                return options;
-            }
-            QString& target = argument == QLatin1String("--picture")      ? options.picture
-                              : argument == QLatin1String("--screenshot") ? options.screenshot
-                                                                          : options.history;
-            target = arguments.at(++i);
-        } else if (argument == QLatin1String("--export-design")) {
-            if (i + 1 >= arguments.size()) {
-                options.error = QStringLiteral("--export-design needs a file name");
-                return options;
-            }
-            const QString design = arguments.at(++i);
-            if (DesignWriter::formatOf(design) == DesignWriter::Unknown) {
-                options.error =
-                    QStringLiteral("--export-design: %1 does not end in .svg, .dxf or .stl")
-                        .arg(design);
-                return options;
-            }
-            options.designs.append(design);
-        } else if (argument == QLatin1String("--smooth")) {
-            options.smooth = true;
-        } else if (argument == QLatin1String("--timeout")) {
-            bool ok = false;
-            const int seconds = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
-            if (!ok || seconds < 1 || seconds > LongestTimeout) {
-                options.error = QStringLiteral("--timeout needs a whole number of seconds from 1 "
-                                               "to %1")
-                                    .arg(LongestTimeout);
-                return options;
-            }
-            options.timeout = seconds;
-            ++i;
-            timeoutGiven = true;
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            options.error = QStringLiteral("unknown option %1").arg(argument);
-            return options;
-        } else if (options.project.isEmpty()) {
-            options.project = argument;
-        } else {
-            options.error = QStringLiteral("more than one project file: %1").arg(argument);
-            return options;
-        }
-    }
-    if (!options.batch) {
-        if (analysis || options.optimize || !options.picture.isEmpty() ||
-            !options.screenshot.isEmpty() || !options.history.isEmpty() ||
-            !options.designs.isEmpty() || options.smooth || timeoutGiven)
-            options.error = QStringLiteral("--analysis, --optimize, --picture, --screenshot, "
-                                           "--history, --export-design and --timeout need --batch");
-    } else if (options.project.isEmpty()) {
-        options.error = QStringLiteral("--batch needs a project file");
-    } else if (analysis == options.optimize) {
-        options.error = QStringLiteral("--batch needs exactly one of --analysis and --optimize");
-    } else if (!options.history.isEmpty() && !options.optimize) {
-        options.error = QStringLiteral("--history needs --optimize");
-    } else if (options.smooth && options.designs.isEmpty()) {
-        options.error = QStringLiteral("--smooth needs --export-design");
-    }
-    if (!options.error.isEmpty())
-        options.error += QLatin1Char('\n') + QLatin1String(Usage);
-    return options;
-}
-
-int BatchRun::run(QMainWindow* window, const Options& options) {
-    BatchRun batch(window, options);
+int BatchRun::run(const CommandLine::Options& options) {
+    BatchRun batch(options);
     return batch.exec();
 }
 
-BatchRun::BatchRun(QMainWindow* mainWindow, const Options& runOptions)
-    : window(mainWindow), options(runOptions) {}
+BatchRun::BatchRun(const CommandLine::Options& runOptions) : options(runOptions) {
+    clock.start();
+    summary.setProject(options.project);
+    summary.setOptimization(options.optimize);
+}
+
+int BatchRun::finish(RunSummary::Outcome outcome, const QString& message) {
+    summary.setOutcome(outcome, message);
+    summary.setWallTime(clock.elapsed() / 1000.0);
+    QString error;
+    if (!options.summary.isEmpty() && !summary.write(options.summary, &error)) {
+        printLine(
+            stderr,
+            QStringLiteral("strukta: cannot write the summary %1: %2").arg(options.summary, error));
+        return 1;
+    }
+    return outcome == RunSummary::Outcome::Failed || outcome == RunSummary::Outcome::Stopped ? 1
+                                                                                             : 0;
+}
 
 int BatchRun::fail(const QString& reason) {
     printLine(stderr, QStringLiteral("strukta: ") + reason);
-    return 1;
+    return finish(RunSummary::Outcome::Failed, reason);
+}
+
+int BatchRun::exec() {
+    // The engine runs in the workspace the user named, else in a private one that no other run
+    // shares. The private one is declared before the window, so it goes only after the window
+    // has ended the engine.
+    std::unique_ptr<QTemporaryDir> privateWorkspace;
+    QString error;
+    if (!options.workspace.isEmpty()) {
+        if (!Workspace::use(options.workspace, &error))
+            return fail(error);
+        summary.setWorkspace(Workspace::directory());
+    } else {
+        privateWorkspace = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                           QStringLiteral("/strukta-batch-XXXXXX"));
+        if (!privateWorkspace->isValid())
+            return fail(QStringLiteral("cannot make a private workspace in %1: %2")
+                            .arg(QDir::tempPath(), privateWorkspace->errorString()));
+        if (!Workspace::use(privateWorkspace->path(), &error))
+            return fail(error);
+    }
+    if (!Workspace::prepare(QCoreApplication::applicationDirPath(), &error))
+        return fail(error);
+
+    Strukta window;
+    window.show();
+    return runOn(&window);
 }
 
 bool BatchRun::eventFilter(QObject* watched, QEvent* event) {
@@ -161,6 +144,7 @@ void BatchRun::answer(QWidget* dialog) {
     if (!dialog->isVisible())
         return;
     if (auto* parameters = qobject_cast<ESOParameters*>(dialog)) {
+        applyParameters(parameters);
         parameters->accept();
         return;
     }
@@ -188,6 +172,51 @@ void BatchRun::answer(QWidget* dialog) {
         dialog->close();
 }
 
+void BatchRun::applyParameters(ESOParameters* dialog) {
+    // The values go through the dialog's own fields, as typed ones would; a value finer than a
+    // field keeps is rounded by it, and the run says so.
+    const CommandLine::Parameters& given = options.parameters;
+    struct Field {
+        const char* spin;
+        const char* option;
+        std::optional<double> value;
+        double scale; // command line value -> field value
+    };
+    const Field fields[] = {
+        {"volumeFractionSpin", "volume-fraction", given.volumeFraction, 100},
+        {"eRateSpin", "evolution-rate", given.evolutionRate, 100},
+        {"filterRadiusSpin", "filter-radius", given.filterRadius, 1},
+        {"convergenceErrorSpin", "tolerance", given.tolerance, 100},
+    };
+    for (const Field& field : fields) {
+        auto* spin = dialog->findChild<QDoubleSpinBox*>(QLatin1String(field.spin));
+        if (!spin || !field.value)
+            continue;
+        spin->setValue(*field.value * field.scale);
+        if (std::abs(spin->value() - *field.value * field.scale) > 1e-9)
+            printLine(stderr, QStringLiteral("strukta: --%1 %2 is taken as %3, the precision of "
+                                             "the parameters dialog")
+                                  .arg(QLatin1String(field.option))
+                                  .arg(*field.value, 0, 'g', 12)
+                                  .arg(spin->value() / field.scale, 0, 'g', 12));
+    }
+    if (auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("maxIterationSpin"));
+        spin && given.maxIterations)
+        spin->setValue(*given.maxIterations);
+    if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("keepLoadPlatesCheckBox"));
+        box && given.keepLoadPlates)
+        box->setChecked(*given.keepLoadPlates);
+
+    // The summary records what the engine gets, as fractions and metres.
+    summary.setParameter(QStringLiteral("volume_fraction"),
+                         dialog->objectiveVolumeFraction() / 100);
+    summary.setParameter(QStringLiteral("evolution_rate"), dialog->evolutionaryVolumeRatio() / 100);
+    summary.setParameter(QStringLiteral("filter_radius"), dialog->filterRadius());
+    summary.setParameter(QStringLiteral("tolerance"), dialog->convergenceTolerance() / 100);
+    summary.setParameter(QStringLiteral("max_iterations"), dialog->maxIterations());
+    summary.setParameter(QStringLiteral("keep_load_plates"), dialog->keepLoadPlates());
+}
+
 void BatchRun::printIterations(int upTo) {
     // "Result.txt" holds one line per iteration: number, volume fraction, mean compliance.
     QFile file(EngineRun::workspaceDir() + QStringLiteral("/Result.txt"));
@@ -210,7 +239,35 @@ void BatchRun::printIterations(int upTo) {
     }
 }
 
-int BatchRun::exec() {
+void BatchRun::collectHistory() {
+    if (!options.optimize || !engine)
+        return;
+    const int last = engine->currentIteration();
+    summary.setIterations(last);
+    HistoryPlot::History history;
+    if (!HistoryPlot::readWorkspaceHistory(last, history))
+        return;
+    QList<RunSummary::Iteration> rows;
+    for (qsizetype i = 0; i < history.volumeFraction.size(); ++i)
+        rows.append({qRound(history.volumeFraction.at(i).x()), history.volumeFraction.at(i).y(),
+                     history.meanCompliance.at(i).y()});
+    summary.setHistory(rows);
+}
+
+void BatchRun::stopEngine(const QString& reason) {
+    if (!stopReason.isEmpty())
+        return;
+    stopReason = reason;
+    if (engine && engine->isRunning()) {
+        if (options.optimize)
+            engine->esoCanceled();
+        else
+            engine->feaCanceled();
+    }
+}
+
+int BatchRun::runOn(QMainWindow* mainWindow) {
+    window = mainWindow;
     scene = window->findChild<EvolveScene*>();
     if (!scene)
         return fail(QStringLiteral("the main window has no drawing scene"));
@@ -225,13 +282,14 @@ int BatchRun::exec() {
     if (!mesh)
         return fail(QStringLiteral("the project %1 has no mesh to run").arg(options.project));
 
-    QEventLoop loop;
-    qApp->installEventFilter(this);
-
     const char* actionName = options.optimize ? "actionESO" : "actionFEA";
     auto* action = window->findChild<QAction*>(QLatin1String(actionName));
     if (!action)
         return fail(QStringLiteral("the main window has no %1").arg(QLatin1String(actionName)));
+
+    QEventLoop loop;
+    qApp->installEventFilter(this);
+    const StopSignals signalsStop;
     printLine(stdout, QStringLiteral("%1 of %2")
                           .arg(options.optimize ? QStringLiteral("Optimization")
                                                 : QStringLiteral("Analysis"),
@@ -252,45 +310,48 @@ int BatchRun::exec() {
             loop.quit();
         });
     });
+    // An engine that runs past the time limit is ended like one stopped by the user.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, &loop, [this, &loop] {
+        stopEngine(QStringLiteral("TOPAX did not end within %1 seconds (--timeout) and was ended")
+                       .arg(options.timeoutSeconds));
+        loop.quit();
+    });
+    watchdog.start(options.timeoutSeconds * 1000);
     // A run that never starts (the engine cannot be started, a refused dialog) must not be
     // waited for: once the trigger has returned and no engine runs, the batch stops waiting.
+    // A stop signal ends the engine the same way the progress box's Stop would.
     QTimer idle;
     idle.setInterval(200);
     connect(&idle, &QTimer::timeout, &loop, [this, &loop, &triggered] {
-        if (triggered && (!engine || (!engine->isRunning() && !engine->progressBox())))
+        if (stopSignal != 0) {
+            stopEngine(QStringLiteral("stopped by signal %1").arg(int(stopSignal)));
             loop.quit();
+        } else if (triggered && (!engine || (!engine->isRunning() && !engine->progressBox()))) {
+            loop.quit();
+        }
     });
     idle.start();
-    // The watchdog: an engine that hangs is ended, and the batch says so instead of waiting for
-    // ever.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    watchdog.setInterval(options.timeout * 1000);
-    connect(&watchdog, &QTimer::timeout, &loop, [this, &loop] {
-        if (!engine || !engine->isRunning())
-            return;
-        timedOut = true;
-        if (options.optimize)
-            engine->esoCanceled();
-        else
-            engine->feaCanceled();
-        loop.quit();
-    });
-    watchdog.start();
     loop.exec();
-    watchdog.stop();
     idle.stop();
+    watchdog.stop();
     // Let the results reach the plates (colours, the last frame) before the picture is taken.
     QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
 
     if (options.optimize && engine)
         printIterations(engine->currentIteration());
+    collectHistory();
+    if (!stopReason.isEmpty()) {
+        const QString reason = options.optimize ? QStringLiteral("%1 after %2 iterations")
+                                                      .arg(stopReason)
+                                                      .arg(engine ? engine->currentIteration() : 0)
+                                                : stopReason;
+        printLine(stderr, QStringLiteral("strukta: ") + reason);
+        return finish(RunSummary::Outcome::Stopped, reason);
+    }
 
-    if (timedOut)
-        return fail(QStringLiteral("TOPAX did not end within %1 seconds (--timeout) and was "
-                                   "ended")
-                        .arg(options.timeout));
     for (const Box& box : boxes) {
         if (box.warning) {
             QString reason = box.title + QStringLiteral(": ") + box.text;
@@ -302,16 +363,24 @@ int BatchRun::exec() {
     if (!finished)
         return fail(QStringLiteral("the engine run did not start or ended without results"));
 
+    RunSummary::Outcome outcome = RunSummary::Outcome::Analysed;
+    QString message = QStringLiteral("Analysis finished: displacements and stresses loaded");
     if (options.optimize) {
-        const auto outcome = std::find_if(boxes.cbegin(), boxes.cend(), [](const Box& box) {
+        const auto report = std::find_if(boxes.cbegin(), boxes.cend(), [](const Box& box) {
             return box.title == QLatin1String("TOPAX Finished");
         });
-        if (outcome == boxes.cend())
+        if (report == boxes.cend())
             return fail(QStringLiteral("the optimization ended without a report\n") +
                         QString::fromLocal8Bit(engine ? engine->standardError() : QByteArray()));
-        printLine(stdout, outcome->text);
+        // The box's first line says how the run ended (the summary keeps it as its message);
+        // the figures of what it achieved follow.
+        printLine(stdout, report->text);
+        message = report->text.section(QLatin1Char('\n'), 0, 0);
+        outcome = message.contains(QStringLiteral("converged"))
+                      ? RunSummary::Outcome::Converged
+                      : RunSummary::Outcome::IterationLimit;
     } else {
-        printLine(stdout, QStringLiteral("Analysis finished: displacements and stresses loaded"));
+        printLine(stdout, message);
     }
 
     if (!options.picture.isEmpty()) {
@@ -319,11 +388,13 @@ int BatchRun::exec() {
         const QString name = EvolveScene::imageFileName(options.picture);
         if (!scene->saveCanvasImage(options.picture))
             return fail(QStringLiteral("cannot write the picture %1").arg(name));
+        summary.addOutput(QStringLiteral("picture"), name);
         printLine(stdout, QStringLiteral("Picture saved to %1").arg(name));
     }
     if (!options.screenshot.isEmpty()) {
         if (!saveScreenshot(options.screenshot))
             return fail(QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
+        summary.addOutput(QStringLiteral("screenshot"), options.screenshot);
         printLine(stdout, QStringLiteral("Screenshot saved to %1").arg(options.screenshot));
     }
     if (!options.history.isEmpty()) {
@@ -337,6 +408,7 @@ int BatchRun::exec() {
         QString error;
         if (!plot.savePicture(options.history, &error))
             return fail(error);
+        summary.addOutput(QStringLiteral("history"), options.history);
         printLine(stdout, QStringLiteral("History plot saved to %1").arg(options.history));
     }
     if (!options.designs.isEmpty()) {
@@ -351,11 +423,12 @@ int BatchRun::exec() {
             DesignExport::Summary written;
             if (!design.write(file, choice, &error, &written))
                 return fail(QStringLiteral("cannot export the design: ") + error);
+            summary.addOutput(QStringLiteral("design"), file);
             printLine(stdout, QStringLiteral("Design exported to %1: %2")
                                   .arg(file, DesignExport::describe(written)));
         }
     }
-    return 0;
+    return finish(outcome, message);
 }
 
 bool BatchRun::saveScreenshot(const QString& fileName) {

@@ -1,49 +1,35 @@
 #pragma once
 
+#include "batch/commandline.h"
+#include "batch/runsummary.h"
+
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
+class ESOParameters;
 class EngineRun;
 class EvolveScene;
 class QMainWindow;
 
-// The batch mode of the workbench: "strukta --batch FILE.xml --analysis|--optimize
-// [--picture OUT.png] [--screenshot OUT.png] [--history OUT.png|OUT.svg]". It loads the project
-// into the real main window (shown on the offscreen platform) and triggers "Carry out FEA" or
-// "Start TOPAX" exactly as a user would. Every modal box the run opens is answered as a user taking
-// the defaults would (the parameters dialog is accepted as it opens, message boxes with Ok); their
-// texts decide the outcome. One line per optimization iteration and the outcome go to standard
-// output; a failure's reason goes to standard error. "--export-design FILE" (repeatable;
-// "--smooth" for the smoothed outline) writes the design the run ends with.
+// The batch mode of the workbench: "strukta --batch FILE.xml --analysis|--optimize ...". It
+// makes the workspace (the one named with --workspace, else a fresh private one), installs the
+// engine there, loads the project into the real main window (shown on the offscreen platform)
+// and triggers "Carry out FEA" or "Start TOPAX" exactly as a user would. Every modal box the run
+// opens is answered as a user would: the parameters dialog is given the command line's values
+// and accepted, message boxes are answered with Ok; their texts decide the outcome. One line
+// per optimization iteration and the outcome go to standard output; a failure's reason goes to
+// standard error. The canvas (--picture), the window with its legend (--screenshot) and the
+// history plot (--history) are saved at the end, and the design it ends with is exported
+// (--export-design FILE, repeatable; --smooth for the smoothed outline); --summary writes the
+// account of the run as JSON, whatever its outcome.
 class BatchRun : public QObject {
     Q_OBJECT
 public:
-    // What the command line asks for.
-    struct Options {
-        bool batch = false;    // --batch given
-        QString project;       // the project file (batch or not)
-        bool optimize = false; // --optimize rather than --analysis
-        QString picture;       // --picture OUT.png, empty when not asked
-        QString screenshot;    // --screenshot OUT.png: the window with the legend beside it
-        QString history;       // --history OUT.png|OUT.svg: the history plot (optimization)
-        QStringList designs;   // each --export-design FILE (.svg, .dxf or .stl)
-        bool smooth = false;   // --smooth: the designs' smoothed outline rather than the exact one
-        int timeout = 3600;    // --timeout SECONDS: the engine run is ended after this long
-        QString error;         // why the command line cannot be used, empty when it can
-    };
-
-    // True when the raw arguments ask for the batch mode (checked before the application object
-    // exists, so that the offscreen platform can be chosen).
-    static bool wanted(int argc, char** argv);
-
-    // Reads the arguments after the program name.
-    static Options parse(const QStringList& arguments);
-
-    // Runs the batch job on the constructed main window; returns the process exit code.
-    static int run(QMainWindow* window, const Options& options);
+    // Runs the batch job; returns the process exit code.
+    static int run(const CommandLine::Options& options);
 
     // A message box shown during the run, as the batch answered it.
     struct Box {
@@ -54,20 +40,28 @@ public:
     };
 
 private:
-    BatchRun(QMainWindow* window, const Options& options);
+    explicit BatchRun(const CommandLine::Options& options);
     int exec();
+    int runOn(QMainWindow* mainWindow);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void answer(QWidget* dialog);
+    void applyParameters(ESOParameters* dialog);
     void printIterations(int upTo);
+    void stopEngine(const QString& reason);
+    void collectHistory();
+    // Ends the run: records the outcome, writes the summary when asked; returns the exit code.
+    int finish(RunSummary::Outcome outcome, const QString& message);
     int fail(const QString& reason);
     bool saveScreenshot(const QString& fileName);
 
-    QMainWindow* window;
-    Options options;
+    CommandLine::Options options;
+    RunSummary summary;
+    QMainWindow* window = nullptr;
+    QElapsedTimer clock;
     EvolveScene* scene = nullptr;
     QPointer<EngineRun> engine;
     QList<Box> boxes;
     int printedIteration = 0;
     bool finished = false;
-    bool timedOut = false;
+    QString stopReason; // why the batch ended the engine itself, empty when it did not
 };

@@ -1,6 +1,7 @@
 #include "app/batchrun.h"
 #include "app/mainwindow.h"
 #include "app/workspace.h"
+#include "batch/commandline.h"
 #include "drawing/evolvestatusbar.h"
 
 #include <QApplication>
@@ -9,29 +10,34 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    // The batch mode runs without a display.
-    if (BatchRun::wanted(argc, argv))
+    // The batch mode, the help and the version need no display.
+    if (CommandLine::needsNoDisplay(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("Strukta");
     QApplication::setOrganizationName("Northfold");
+    QApplication::setApplicationVersion(STRUKTA_VERSION);
 
-    const BatchRun::Options options = BatchRun::parse(QCoreApplication::arguments().mid(1));
-    if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "strukta: %s\n", qPrintable(options.error));
-        return 1;
+    const CommandLine::Options options = CommandLine::parse(QCoreApplication::arguments());
+    if (options.exitCode >= 0) {
+        std::fprintf(options.exitCode == 0 ? stdout : stderr, "%s%s\n",
+                     options.exitCode == 0 ? "" : "strukta: ", qPrintable(options.message));
+        return options.exitCode;
     }
+    if (options.batch)
+        return BatchRun::run(options);
 
-    // The workspace is this program's alone while it runs (another running Strukta makes it take
-    // one of its own); every start installs a fresh engine there, where the engine runs.
+    // The window's engine runs in the workspace named on the command line, else in one this
+    // program claims: the user's, or one of its own beside it while another Strukta holds that.
+    // Every start installs a fresh engine there, where the engine runs.
     QString error;
-    Workspace workspace;
-    const bool engineInstalled = workspace.claim(&error) &&
-                                 Workspace::prepare(QCoreApplication::applicationDirPath(), &error);
-    if (options.batch && !engineInstalled) {
+    if (!options.workspace.isEmpty() && !Workspace::use(options.workspace, &error)) {
         std::fprintf(stderr, "strukta: %s\n", qPrintable(error));
         return 1;
     }
+    Workspace workspace;
+    const bool engineInstalled = (!options.workspace.isEmpty() || workspace.claim(&error)) &&
+                                 Workspace::prepare(QCoreApplication::applicationDirPath(), &error);
 
     Strukta window;
     if (workspace.isSubstitute())
@@ -39,8 +45,6 @@ int main(int argc, char* argv[]) {
             QObject::tr("Workspace %1 (another Strukta uses %2)")
                 .arg(Workspace::directory(), Workspace::defaultDirectory()));
     window.show();
-    if (options.batch)
-        return BatchRun::run(&window, options);
     if (!engineInstalled)
         QMessageBox::warning(&window, QObject::tr("Strukta"),
                              QObject::tr("%1\nAnalyses and optimizations cannot run until the "

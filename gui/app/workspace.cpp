@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,17 @@
 namespace {
 // How many workspaces one user's programs may hold at once before a start is refused.
 constexpr int MostWorkspaces = 64;
+
+// Why dir cannot be created: the first part of its path that exists is a file or is not
+// writable.
+QString whyNotCreated(const QString& dir) {
+    QFileInfo ancestor(QFileInfo(dir).absoluteFilePath());
+    while (!ancestor.exists() && !ancestor.isRoot())
+        ancestor = QFileInfo(ancestor.absolutePath());
+    if (!ancestor.isDir())
+        return QObject::tr("%1 is a file, not a directory").arg(ancestor.absoluteFilePath());
+    return QObject::tr("%1 is not writable").arg(ancestor.absoluteFilePath());
+}
 } // namespace
 
 Workspace::Workspace() = default;
@@ -27,6 +39,30 @@ QString Workspace::directory() {
 
 QString Workspace::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Workspace";
+}
+
+bool Workspace::use(const QString& dir, QString* error) {
+    const QString path = QFileInfo(dir).absoluteFilePath();
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        *error = QObject::tr("The workspace %1 is a file, not a directory.").arg(path);
+        return false;
+    }
+    if (!QDir().mkpath(path)) {
+        *error =
+            QObject::tr("The workspace %1 cannot be created: %2.").arg(path, whyNotCreated(path));
+        return false;
+    }
+    // Writing is tried rather than judged from the permission bits, which do not stop root
+    // and do not show a read-only file system.
+    QTemporaryFile probe(path + QStringLiteral("/.strukta-write-test-XXXXXX"));
+    if (!probe.open()) {
+        *error =
+            QObject::tr("The workspace %1 is not writable: %2.").arg(path, probe.errorString());
+        return false;
+    }
+    EngineRun::setWorkspaceDir(path);
+    return true;
 }
 
 QString Workspace::engineName() {
@@ -64,6 +100,18 @@ bool Workspace::claim(QString* error) {
     return false;
 }
 
+QString Workspace::engineSource(const QString& programDir) {
+    const QString beside = programDir + "/" + engineName();
+    if (QFileInfo(beside).isFile())
+        return beside;
+#ifdef STRUKTA_INSTALL_BINDIR
+    const QString installed = QStringLiteral(STRUKTA_INSTALL_BINDIR "/") + engineName();
+    if (QFileInfo(installed).isFile())
+        return installed;
+#endif
+    return {};
+}
+
 bool Workspace::prepare(const QString& programDir, QString* error) {
     const QString dir = directory();
     const QFileInfo info(dir);
@@ -74,10 +122,10 @@ bool Workspace::prepare(const QString& programDir, QString* error) {
         return false;
     }
 
-    const QString source = programDir + "/" + engineName();
+    const QString source = engineSource(programDir);
     const QString target = dir + "/" + engineName();
-    if (!QFileInfo(source).isFile()) {
-        *error = QObject::tr("The engine %1 is missing.").arg(source);
+    if (source.isEmpty()) {
+        *error = QObject::tr("The engine %1 is missing.").arg(programDir + "/" + engineName());
         return false;
     }
     // Copy under a name of this process first and rename it over the old engine in one step:

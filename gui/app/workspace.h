@@ -27,6 +27,9 @@ public:
     static QString defaultDirectory();
     // Name of the engine program, both beside the workbench and in the workspace.
     static QString engineName();
+    // The engine to install: the one beside the workbench in programDir, else the one in the
+    // workbench's installation prefix. Empty when there is neither.
+    static QString engineSource(const QString& programDir);
 
     // Locks the user's workspace, or when another running program holds it the first free
     // workspace beside it, and makes it the directory of every engine run. The lock lasts as
@@ -35,9 +38,16 @@ public:
     // True when the user's workspace was in use and this program took one of its own.
     bool isSubstitute() const { return substitute; }
 
-    // Makes sure the workspace directory exists (a plain file in its place is removed) and
-    // installs a fresh, executable copy of the engine from programDir into it. Returns false
-    // with a reason in *error when the engine could not be installed.
+    // Makes dir the workspace of this process instead of claiming one (the batch mode's private
+    // workspace, or one named on the command line): it is created when missing; a directory that
+    // cannot be created or written is refused with the reason in *error. Nothing in dir is
+    // removed.
+    static bool use(const QString& dir, QString* error);
+
+    // Makes sure the workspace directory exists (a plain file in the place of the user's
+    // workspace is removed) and installs a fresh, executable copy of the engine from programDir
+    // (or the installation prefix) into it. Returns false with a reason in *error when the
+    // engine could not be installed.
     static bool prepare(const QString& programDir, QString* error);
 
 private:

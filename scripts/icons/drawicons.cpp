@@ -1,4 +1,5 @@
-// Draws the workbench's icons, the constraint marker and the window icon into a directory:
+// Draws the workbench's icons, the constraint marker and the window icon (also as the 256 px
+// "strukta.png" installed in the desktop's icon theme) into a directory:
 //   cmake -S scripts/icons -B build-icons && cmake --build build-icons
 //   QT_QPA_PLATFORM=offscreen build-icons/drawicons gui/resources/Resources
 // Action icons are drawn on a 24-unit grid at twice that size, so they stay sharp at 24 px and
@@ -191,6 +192,24 @@ static void colourPlate(QPainter& p, QRectF r) {
     p.setPen(pen(Ink, 1.2));
     p.setBrush(g);
     p.drawRect(r);
+}
+
+static QImage windowIcon(int px) {
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(px / 24.0, px / 24.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#eceff1"));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
+    p.setPen(pen(Ink, 0.8));
+    p.setBrush(Green);
+    p.drawPath(topology(QRectF(2.5, 6, 19, 10)));
+    support(p, QPointF(2.4, 11), 0.55, Blue);
+    arrow(p, QPointF(21.5, 16.5), QPointF(21.5, 22.5), Red, 1.2, 3);
+    p.end();
+    return img;
 }
 
 int main(int argc, char** argv) {
@@ -586,25 +605,10 @@ int main(int argc, char** argv) {
         if (!img.save(outDir + "/fixed.png", "png"))
             qFatal("fixed.png");
     }
-    // Window icon.
-    {
-        QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(64 / 24.0, 64 / 24.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor("#eceff1"));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 4, 4);
-        p.setPen(pen(Ink, 0.8));
-        p.setBrush(Green);
-        p.drawPath(topology(QRectF(2.5, 6, 19, 10)));
-        support(p, QPointF(2.4, 11), 0.55, Blue);
-        arrow(p, QPointF(21.5, 16.5), QPointF(21.5, 22.5), Red, 1.2, 3);
-        p.end();
-        QImageWriter w(outDir + "/Strukta.ico", "ico");
-        if (!w.write(img))
-            qFatal("ico: %s", qPrintable(w.errorString()));
-    }
+    // Window icon, and the same drawing large for the desktop's icon theme.
+    if (!windowIcon(64).save(outDir + "/Strukta.ico", "ico"))
+        qFatal("Strukta.ico");
+    if (!windowIcon(256).save(outDir + "/strukta.png", "png"))
+        qFatal("strukta.png");
     return 0;
 }

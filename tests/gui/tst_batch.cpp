@@ -2,9 +2,16 @@
 // topax beside it into its workspace) on the example projects.
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -14,26 +21,55 @@ struct Run {
     QString err;
 };
 
-// Runs strukta (or a copy of it) with its own data directory (and so its own workspace).
-Run runStrukta(const QString& dataHome, const QStringList& arguments,
-               const QString& program = QStringLiteral(STRUKTA_EXE)) {
-    QProcess process;
+// Gives strukta its own data directory (and so its own user workspace) and temporary directory
+// (where the private workspaces of batch runs go) under home.
+void startStrukta(QProcess& process, const QString& home, const QStringList& arguments,
+                  const QString& program = QStringLiteral(STRUKTA_EXE)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    QDir(home).mkpath(QStringLiteral("tmp"));
+    environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
+}
+
+Run finished(QProcess& process) {
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// Runs strukta (or a copy of it).
+Run runStrukta(const QString& home, const QStringList& arguments,
+               const QString& program = QStringLiteral(STRUKTA_EXE)) {
+    QProcess process;
+    startStrukta(process, home, arguments, program);
+    return finished(process);
+}
+
+QJsonObject readSummary(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 QString example(const char* name) {
     return QStringLiteral(STRUKTA_EXAMPLES_DIR "/") + QLatin1String(name);
 }
 
+// The files of runs given "--workspace <home>/ws".
 QString workspaceFile(const QTemporaryDir& home, const QString& name) {
-    return home.filePath(QStringLiteral("Northfold/Strukta/Workspace/") + name);
+    return home.filePath(QStringLiteral("ws/") + name);
+}
+
+// Nothing of a batch run is left in the user's workspace or in the temporary directory.
+void verifyNothingShared(const QTemporaryDir& home) {
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Northfold/Strukta/Workspace"))));
+    QCOMPARE(QDir(home.filePath(QStringLiteral("tmp")))
+                 .entryList({QStringLiteral("strukta-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 } // namespace
@@ -44,8 +80,13 @@ private slots:
     void analysisOfTheExamples_data();
     void analysisOfTheExamples();
     void optimizationOfTheCantilever();
+    void simultaneousRunsKeepToThemselves();
+    void stoppedRunEndsItsEngine_data();
+    void stoppedRunEndsItsEngine();
     void failuresSayWhy_data();
     void failuresSayWhy();
+    void unusableWorkspaceIsRefused_data();
+    void unusableWorkspaceIsRefused();
     void brokenEngineFailsTheRun_data();
     void brokenEngineFailsTheRun();
 };
@@ -63,12 +104,24 @@ void TestBatch::analysisOfTheExamples() {
     QFETCH(int, elements);
     QTemporaryDir home;
     const QString picture = home.filePath(QStringLiteral("result.png"));
-    const Run run =
-        runStrukta(home.path(), {QStringLiteral("--batch"), project, QStringLiteral("--analysis"),
-                                 QStringLiteral("--picture"), picture});
+    const QString summary = home.filePath(QStringLiteral("summary.json"));
+    const Run run = runStrukta(
+        home.path(), {QStringLiteral("--batch"), project, QStringLiteral("--analysis"),
+                      QStringLiteral("--picture"), picture, QStringLiteral("--summary"), summary,
+                      QStringLiteral("--workspace"), home.filePath(QStringLiteral("ws"))});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Analysis finished")));
     QVERIFY(run.out.contains(QStringLiteral("Picture saved to ") + picture));
+
+    const QJsonObject json = readSummary(summary);
+    QCOMPARE(json.value("project").toString(), project);
+    QCOMPARE(json.value("run").toString(), QStringLiteral("analysis"));
+    QCOMPARE(json.value("outcome").toString(), QStringLiteral("analysed"));
+    QCOMPARE(json.value("iterations").toInt(-1), 0);
+    QVERIFY(json.value("history").toArray().isEmpty());
+    QVERIFY(json.value("final_volume_fraction").isNull());
+    QCOMPARE(json.value("workspace").toString(), home.filePath(QStringLiteral("ws")));
+    QCOMPARE(json.value("outputs").toObject().value("picture").toString(), picture);
 
     // The model written for the engine holds the example's plates, load and
     // constraints, and the engine left both result files.
@@ -95,11 +148,11 @@ void TestBatch::optimizationOfTheCantilever() {
     const QString picture = home.filePath(QStringLiteral("design.png"));
     const QString screenshot = home.filePath(QStringLiteral("window.png"));
     const QString history = home.filePath(QStringLiteral("history.svg"));
-    const Run run =
-        runStrukta(home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
-                                 QStringLiteral("--optimize"), QStringLiteral("--picture"), picture,
-                                 QStringLiteral("--screenshot"), screenshot,
-                                 QStringLiteral("--history"), history});
+    const Run run = runStrukta(
+        home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
+                      QStringLiteral("--optimize"), QStringLiteral("--picture"), picture,
+                      QStringLiteral("--screenshot"), screenshot, QStringLiteral("--history"),
+                      history, QStringLiteral("--workspace"), home.filePath(QStringLiteral("ws"))});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     // One line per iteration, numbered from 1 without gaps, then the outcome.
@@ -130,6 +183,121 @@ void TestBatch::optimizationOfTheCantilever() {
     QFile drawing(history);
     QVERIFY(drawing.open(QIODevice::ReadOnly));
     QVERIFY(drawing.readAll().contains("TOPAX History"));
+}
+
+// Two optimizations started together by the same user, neither naming a workspace: each runs
+// in a private one, so each history is that of its own parameters, and nothing is left behind.
+void TestBatch::simultaneousRunsKeepToThemselves() {
+    QTemporaryDir home;
+    const double targets[] = {0.9, 0.8};
+    QProcess processes[2];
+    for (int i = 0; i < 2; ++i)
+        startStrukta(
+            processes[i], home.path(),
+            {QStringLiteral("--batch"), example("cantilever.xml"), QStringLiteral("--optimize"),
+             QStringLiteral("--volume-fraction"), QString::number(targets[i]),
+             QStringLiteral("--max-iterations"), QStringLiteral("8"),
+             QString::fromLatin1(i == 0 ? "--no-keep-load-plates" : "--keep-load-plates"),
+             QStringLiteral("--summary"), home.filePath(QStringLiteral("run%1.json").arg(i)),
+             QStringLiteral("--picture"), home.filePath(QStringLiteral("run%1.png").arg(i))});
+    double finals[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const Run run = finished(processes[i]);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject json = readSummary(home.filePath(QStringLiteral("run%1.json").arg(i)));
+        QCOMPARE(json.value("project").toString(), example("cantilever.xml"));
+        QCOMPARE(json.value("run").toString(), QStringLiteral("optimization"));
+        const QJsonObject parameters = json.value("parameters").toObject();
+        QCOMPARE(parameters.value("volume_fraction").toDouble(), targets[i]);
+        QCOMPARE(parameters.value("max_iterations").toInt(), 8);
+        // The dialog's own values for what the command line left alone.
+        QCOMPARE(parameters.value("evolution_rate").toDouble(), 0.02);
+        QCOMPARE(parameters.value("tolerance").toDouble(), 0.001);
+        QCOMPARE(parameters.value("keep_load_plates").toBool(true), i == 1);
+        QVERIFY(parameters.value("filter_radius").toDouble() > 0);
+
+        const QString outcome = json.value("outcome").toString();
+        QVERIFY2(outcome == "iteration limit" || outcome == "converged", qPrintable(outcome));
+        QVERIFY(run.out.contains(json.value("message").toString()));
+        // The history holds the full design (iteration 0) and every iteration after it.
+        const QJsonArray history = json.value("history").toArray();
+        QCOMPARE(history.size(), json.value("iterations").toInt() + 1);
+        QVERIFY(history.size() > 2 && history.size() <= 8);
+        for (qsizetype j = 0; j < history.size(); ++j) {
+            const QJsonObject row = history.at(j).toObject();
+            QCOMPARE(row.value("iteration").toInt(), j);
+            // A step may overshoot the target by a few plates.
+            QVERIFY(row.value("volume_fraction").toDouble() >= targets[i] - 0.01);
+            QVERIFY(row.value("mean_compliance").toDouble() > 0);
+        }
+        const QJsonObject last = history.last().toObject();
+        finals[i] = json.value("final_volume_fraction").toDouble();
+        QCOMPARE(finals[i], last.value("volume_fraction").toDouble());
+        QCOMPARE(json.value("final_mean_compliance").toDouble(),
+                 last.value("mean_compliance").toDouble());
+        QVERIFY(json.value("wall_time_s").toDouble() > 0);
+        QVERIFY(json.value("workspace").isNull());
+        const QString picture = json.value("outputs").toObject().value("picture").toString();
+        QCOMPARE(picture, home.filePath(QStringLiteral("run%1.png").arg(i)));
+        QVERIFY(!QImage(picture).isNull());
+    }
+    QVERIFY(finals[0] > finals[1]);
+    verifyNothingShared(home);
+}
+
+// An optimization far from its end, stopped by a signal (a terminal's interrupt, a scheduler's
+// time limit) or by the batch's own time limit: the engine is ended, the summary tells so.
+void TestBatch::stoppedRunEndsItsEngine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal"); // sent after the first iteration, 0 for none
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("terminated") << QStringList{} << int(SIGTERM)
+                                << QStringLiteral("stopped by signal %1").arg(SIGTERM);
+    QTest::newRow("interrupted") << QStringList{} << int(SIGINT)
+                                 << QStringLiteral("stopped by signal %1").arg(SIGINT);
+    QTest::newRow("time limit") << QStringList{"--timeout", "1"} << 0
+                                << "TOPAX did not end within 1 seconds (--timeout) and was ended";
+}
+
+void TestBatch::stoppedRunEndsItsEngine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    const QString summary = home.filePath(QStringLiteral("summary.json"));
+    // Hundreds of small steps towards a tiny volume: far longer than the test waits.
+    const QStringList longRun{"--volume-fraction", "0.01",   "--evolution-rate", "0.005",
+                              "--tolerance",       "0.0001", "--max-iterations", "999"};
+    arguments = QStringList{"--batch", example("mbb.xml"), "--optimize", "--summary", summary} +
+                longRun + arguments;
+    QProcess process;
+    startStrukta(process, home.path(), arguments);
+    // A failed check leaves no run behind.
+    const auto end = qScopeGuard([&process] {
+        process.kill();
+        process.waitForFinished();
+    });
+    if (signal != 0) {
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromLocal8Bit(process.readAllStandardOutput()))
+                                     .contains(QStringLiteral("iteration 1:")),
+                                 60000);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+    }
+    const Run run = finished(process);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("strukta: ") + reason), qPrintable(run.err));
+
+    const QJsonObject json = readSummary(summary);
+    QCOMPARE(json.value("outcome").toString(), QStringLiteral("stopped"));
+    QVERIFY(json.value("message").toString().startsWith(reason));
+    const int iterations = json.value("iterations").toInt();
+    QVERIFY(iterations >= 1);
+    QVERIFY(json.value("message").toString().endsWith(
+        QStringLiteral(" after %1 iterations").arg(iterations)));
+    QCOMPARE(json.value("history").toArray().size(), iterations + 1);
+    // The private workspace went with the run: no engine was left writing into it.
+    verifyNothingShared(home);
 }
 
 void TestBatch::failuresSayWhy_data() {
@@ -173,14 +341,13 @@ void TestBatch::failuresSayWhy_data() {
         << QByteArray() << "strukta: cannot write the screenshot /nonexistent-dir/window.png";
     QTest::newRow("timeout of 0 seconds")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--timeout", "0"}
-        << QByteArray() << "strukta: --timeout needs a whole number of seconds from 1 to 2147483";
+        << QByteArray() << "strukta: --timeout 0 is outside the range 1 to 604800";
     QTest::newRow("timeout without a number")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--timeout", "soon"}
-        << QByteArray() << "strukta: --timeout needs a whole number of seconds";
+        << QByteArray() << "strukta: --timeout needs a whole number, not \"soon\"";
     QTest::newRow("timeout without the batch mode")
         << QStringList{example("cantilever.xml"), "--timeout", "10"} << QByteArray()
-        << "strukta: --analysis, --optimize, --picture, --screenshot, --history, --export-design "
-           "and --timeout need --batch";
+        << "strukta: --timeout needs --batch";
     QTest::newRow("picture without a name")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture"}
         << QByteArray() << "strukta: --picture needs a file name";
@@ -216,6 +383,65 @@ void TestBatch::failuresSayWhy() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(!run.out.contains(QStringLiteral("Picture saved")));
+    verifyNothingShared(home);
+}
+
+// A workspace named on the command line that cannot be used is refused with the reason, in the
+// summary too, and nothing in its way is removed. %1 stands for a file holding "mine", %2 for
+// a directory without write permission.
+void TestBatch::unusableWorkspaceIsRefused_data() {
+    QTest::addColumn<QString>("workspace");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file") << "%1"
+                            << "The workspace %1 is a file, not a directory.";
+    QTest::newRow("below a file")
+        << "%1/ws"
+        << "The workspace %1/ws cannot be created: %1 is a file, not a directory.";
+    QTest::newRow("in a read-only directory")
+        << "%2/ws"
+        << "The workspace %2/ws cannot be created: %2 is not writable.";
+    QTest::newRow("a read-only directory") << "%2"
+                                           << "The workspace %2 is not writable: ";
+    // The kernel's process directory takes no files, whoever asks.
+    QTest::newRow("a directory nobody can write") << "/proc"
+                                                  << "The workspace /proc is not writable: ";
+}
+
+void TestBatch::unusableWorkspaceIsRefused() {
+    QFETCH(QString, workspace);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    const QString file = home.filePath(QStringLiteral("mine"));
+    const QString readOnly = home.filePath(QStringLiteral("read-only"));
+    if (workspace.contains(QStringLiteral("%2"))) {
+        if (::geteuid() == 0)
+            QSKIP("permission bits do not stop root from writing; the rows with a file in the "
+                  "way and /proc cover the refusal");
+        QVERIFY(QDir().mkpath(readOnly));
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    {
+        QFile mine(file);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+    for (QString* text : {&workspace, &reason})
+        text->replace(QStringLiteral("%1"), file).replace(QStringLiteral("%2"), readOnly);
+    const QString summary = home.filePath(QStringLiteral("summary.json"));
+    const Run run =
+        runStrukta(home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
+                                 QStringLiteral("--analysis"), QStringLiteral("--workspace"),
+                                 workspace, QStringLiteral("--summary"), summary});
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("strukta: ") + reason), qPrintable(run.err));
+    const QJsonObject json = readSummary(summary);
+    QCOMPARE(json.value("outcome").toString(), QStringLiteral("failed"));
+    QVERIFY(json.value("message").toString().startsWith(reason));
+    QFile mine(file);
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("mine"));
+    verifyNothingShared(home);
 }
 
 void TestBatch::brokenEngineFailsTheRun_data() {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QString>
+
+// The machine-readable account of one batch run, written as a JSON object:
+//   project, run ("analysis" or "optimization"), parameters (as the engine got them),
+//   outcome ("converged", "iteration limit", "analysed", "stopped" or "failed") with its
+//   message, iterations, final_volume_fraction, final_mean_compliance, history (one object
+//   per iteration), wall_time_s, workspace (when the user named it), and outputs (kind ->
+//   absolute path: the picture and every export the run wrote).
+class RunSummary {
+public:
+    enum class Outcome { Failed, Converged, IterationLimit, Analysed, Stopped };
+
+    // One row of the optimization history.
+    struct Iteration {
+        int iteration = 0;
+        double volumeFraction = 0;
+        double meanCompliance = 0;
+    };
+
+    void setProject(const QString& path);
+    void setOptimization(bool optimize);
+    void setParameter(const QString& name, const QJsonValue& value);
+    void setOutcome(Outcome outcome, const QString& message);
+    void setHistory(const QList<Iteration>& rows);
+    void setIterations(int count);
+    void setWallTime(double seconds);
+    void setWorkspace(const QString& path);
+    // Registers a file the run wrote, under a kind such as "picture" or "design"; a kind given
+    // again is numbered ("design 2").
+    void addOutput(const QString& kind, const QString& path);
+
+    Outcome outcome() const { return result; }
+    QJsonObject toJson() const;
+    // Writes the summary atomically; false with the reason in *error when it cannot.
+    bool write(const QString& fileName, QString* error) const;
+
+    static QString outcomeName(Outcome outcome);
+
+private:
+    QString project;
+    bool optimization = false;
+    QJsonObject parameters;
+    Outcome result = Outcome::Failed;
+    QString message;
+    QList<Iteration> history;
+    int iterations = 0;
+    double wallTime = 0;
+    QString workspace;
+    QJsonObject outputs;
+};
