@@ -242,7 +242,9 @@ void BatchRun::printIterations(int upTo) {
 void BatchRun::collectHistory() {
     if (!options.optimize || !engine)
         return;
-    const int last = engine->currentIteration();
+    // An engine ended in the middle of rewriting "Iteration.txt" leaves the run's counter behind
+    // the iterations already printed from "Result.txt".
+    const int last = std::max(engine->currentIteration(), printedIteration);
     summary.setIterations(last);
     HistoryPlot::History history;
     if (!HistoryPlot::readWorkspaceHistory(last, history))
@@ -344,10 +346,12 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
         printIterations(engine->currentIteration());
     collectHistory();
     if (!stopReason.isEmpty()) {
-        const QString reason = options.optimize ? QStringLiteral("%1 after %2 iterations")
-                                                      .arg(stopReason)
-                                                      .arg(engine ? engine->currentIteration() : 0)
-                                                : stopReason;
+        const QString reason =
+            options.optimize
+                ? QStringLiteral("%1 after %2 iterations")
+                      .arg(stopReason)
+                      .arg(std::max(printedIteration, engine ? engine->currentIteration() : 0))
+                : stopReason;
         printLine(stderr, QStringLiteral("strukta: ") + reason);
         return finish(RunSummary::Outcome::Stopped, reason);
     }

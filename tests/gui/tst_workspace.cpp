@@ -201,14 +201,11 @@ void TestWorkspace::workbenchesOfOneUserRunAtOnce() {
     window->kill();
     window->waitForFinished();
 
-    // The open workbench kept its workspace; the runs took the next two.
+    // The open workbench kept its workspace; the batch runs took none of the user's (each ran
+    // in a private one of its own).
     const QString workspaces = home.path() + "/Northfold/Strukta/";
     QVERIFY(!QFile::exists(workspaces + "Workspace/BMesh.txt"));
-    QStringList models;
-    for (const QString& dir : {QString("Workspace-2"), QString("Workspace-3")})
-        models.append(QString::fromUtf8(readFile(workspaces + dir + "/BMesh.txt")));
-    QCOMPARE(models[0].count("*quad4<") + models[1].count("*quad4<"), 800 + 1200);
-    QVERIFY(models[0].count("*quad4<") != models[1].count("*quad4<"));
+    QVERIFY(!QFile::exists(workspaces + "Workspace-2"));
 
     for (const char* project : {"cantilever", "mbb"}) {
         const QString picture = alone.filePath(QString(project) + ".png");
