@@ -51,7 +51,8 @@ with open(table_file, "w", newline="") as f:
             continue
         values = dict(summary, **summary.get("parameters", {}))
         values["picture"] = summary.get("outputs", {}).get("picture", "")
-        table.writerow(row + ["" if values.get(k) is None else values.get(k) for k in fields])
+        cell = lambda v: "" if v is None else json.dumps(v) if isinstance(v, bool) else v
+        table.writerow(row + [cell(values.get(k)) for k in fields])
 PY
 }
 
@@ -139,7 +140,7 @@ for i in "${!names[@]}"; do
 done
 remote=()
 if [ -n "$sshlogin" ]; then
-  remote=(--sshlogin "$sshlogin" --basefile "$base" --workdir ...
+  remote=(--sshlogin "$sshlogin" --basefile "$base" --workdir .
           --return run-{1}.json --return run-{1}.png --return run-{1}.log --cleanup)
 fi
 echo "study.sh: ${#combos[@]} runs of $base in $out, $jobs at a time per machine"
