@@ -146,6 +146,16 @@ const CConstraint* CMesh::findConstraintOfNode(int nodeId) const {
     return nullptr;
 }
 
+double CMesh::prescribedValue(int nodeId, int component) const {
+    double value = FreeValue;
+    for (const CConstraint& constraint : constraints) {
+        const double v = constraint.values[static_cast<std::size_t>(component)];
+        if (constraint.node == nodeId && v != FreeValue)
+            value = v;
+    }
+    return value;
+}
+
 void CMesh::elementAt(int position, CElement& element) const {
     if (position < 0 || position >= static_cast<int>(elements.size()))
         FatalErrorF("General error: element position %d outside the table of %zu elements.",

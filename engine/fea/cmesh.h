@@ -126,6 +126,9 @@ public:
     const CCoordSystem& findSystem(int id) const;
     /// First constraint of the node, or nullptr when the node has none.
     const CConstraint* findConstraintOfNode(int nodeId) const;
+    /// Prescribed value of one displacement component of a node: that of the last record of the
+    /// node fixing the component, FreeValue when no record fixes it.
+    double prescribedValue(int nodeId, int component) const;
 
     /// Copies the element at a table position into element, with its Gauss point setup,
     /// equation numbers and a fresh copy of its Gauss point records.

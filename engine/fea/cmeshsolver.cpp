@@ -303,12 +303,21 @@ void CMesh::solve() {
 
 void CMesh::storeDisplacements() {
     const int perNode = dofsPerNode();
-    // First constraint of each node, by table position (the first record for a node counts).
-    std::vector<const CConstraint*> constraintOf(nodes.size(), nullptr);
-    for (auto c = constraints.rbegin(); c != constraints.rend(); ++c) {
-        const int index = nodeIndex(c->node);
-        if (index < static_cast<int>(nodes.size()))
-            constraintOf[static_cast<std::size_t>(index)] = &*c;
+    // Values of the components without an equation, by node table position: of each component
+    // the value of the last record of the node that fixes it; a record leaving it free does not
+    // undo an earlier fixing. A component no record fixes keeps the node's first record's value
+    // (FreeValue); a node without records has zeros.
+    std::vector<std::array<double, 3>> prescribed(nodes.size(), {0.0, 0.0, 0.0});
+    std::vector<bool> listed(nodes.size(), false);
+    for (const CConstraint& c : constraints) {
+        const int index = nodeIndex(c.node);
+        if (index >= static_cast<int>(nodes.size()))
+            continue;
+        const auto n = static_cast<std::size_t>(index);
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!listed[n] || c.values[k] != FreeValue)
+                prescribed[n][k] = c.values[k];
+        listed[n] = true;
     }
     for (std::size_t n = 0; n < nodes.size(); ++n) {
         CNode& node = nodes[n];
@@ -318,8 +327,8 @@ void CMesh::storeDisplacements() {
             double value = 0.0;
             if (e != NoEquation)
                 value = loadVector[static_cast<std::size_t>(e)];
-            else if (constraintOf[n])
-                value = constraintOf[n]->values[static_cast<std::size_t>(c)];
+            else
+                value = prescribed[n][static_cast<std::size_t>(c)];
             node.displacements[static_cast<std::size_t>(c)] = value;
         }
     }

@@ -580,7 +580,8 @@ void ModelReader::readConstraints() {
         if (constraint.node == EmptyId || position >= static_cast<int>(mesh_.nodes.size()))
             FatalErrorF("Input error: constraint %d refers to missing node %d.", constraint.id,
                         constraint.node);
-        mesh_.nodes[position].constraintCode = code;
+        // Several records may hold one node: a component fixed by any of them stays fixed.
+        mesh_.nodes[position].constraintCode |= code;
     }
 }
 

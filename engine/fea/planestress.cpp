@@ -25,9 +25,9 @@ void CPlaneStress::stiffness(CMesh& model, PackedStiffness& packed) const {
         for (int c = 0; c < 2; ++c) {
             if (equations[2 * n + c] != NoEquation)
                 continue;
-            const CConstraint* constraint = model.findConstraintOfNode(nodes[n]);
-            if (constraint && constraint->values[c] != FreeValue && constraint->values[c] != 0.0) {
-                up[2 * n + c] = constraint->values[c];
+            const double value = model.prescribedValue(nodes[n], c);
+            if (value != FreeValue && value != 0.0) {
+                up[2 * n + c] = value;
                 anyPrescribed = true;
             }
         }

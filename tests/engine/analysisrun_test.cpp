@@ -163,6 +163,51 @@ TEST(AnalysisRun, PrintSwitchesSelectTheListing) {
     }
 }
 
+// A node may carry several constraint records. A component fixed by any of them is fixed (with
+// that record's value) whatever the order; the results are those of one record fixing both.
+TEST(AnalysisRun, SeveralConstraintRecordsOnOneNode) {
+    const std::string cantilever =
+        optimtest::readFile(fs::path(TOPAX_EXAMPLES_DIR) / "cantilever.txt");
+    const std::regex fixedRecord(R"(\*constraint<(\d+), (\d+), 0\.0, 0\.0 >)");
+    auto analyse = [](const std::string& model, const char* name) {
+        ScratchDir scratch(name);
+        optimtest::writeFile(scratch.path() / "cantilever.txt", model);
+        const auto result = runProgram(TOPAX_EXE, {"cantilever.txt"}, scratch.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return std::make_pair(readDoubles(scratch.path() / "cantilever.ndp"),
+                              readDoubles(scratch.path() / "cantilever.vms"));
+    };
+    const auto reference = analyse(cantilever, "constraints-reference");
+    ASSERT_FALSE(reference.first.empty());
+    ASSERT_FALSE(reference.second.empty());
+
+    struct Case {
+        const char* name;
+        const char* records; // replaces each fixed record; $1 its id, $2 its node
+    };
+    const Case cases[] = {
+        {"free, then fixed", "*constraint<$1, $2, free, free >\n*constraint<9$1, $2, 0.0, 0.0 >"},
+        {"fixed, then free", "*constraint<$1, $2, 0.0, 0.0 >\n*constraint<9$1, $2, free, free >"},
+        {"x, then y", "*constraint<$1, $2, 0.0, free >\n*constraint<9$1, $2, free, 0.0 >"},
+        {"y, then x", "*constraint<$1, $2, free, 0.0 >\n*constraint<9$1, $2, 0.0, free >"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string model = std::regex_replace(cantilever, fixedRecord, c.records);
+        ASSERT_NE(model, cantilever);
+        const auto results = analyse(model, "constraints-pair");
+        ASSERT_EQ(results.first.size(), reference.first.size());
+        ASSERT_EQ(results.second.size(), reference.second.size());
+        for (std::size_t i = 0; i < results.first.size(); ++i)
+            EXPECT_NEAR(results.first[i], reference.first[i],
+                        1e-9 * std::abs(reference.first[i]) + 1e-15)
+                << "displacement record value " << i;
+        for (std::size_t i = 0; i < results.second.size(); ++i)
+            EXPECT_NEAR(results.second[i], reference.second[i], 1e-9 * reference.second[i])
+                << "stress of element " << i + 1;
+    }
+}
+
 TEST(AnalysisRun, ElapsedTimeLine) {
     struct Case {
         long seconds;

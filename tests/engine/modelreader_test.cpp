@@ -180,8 +180,11 @@ TEST_F(ModelReaderTest, ConstraintComponentsAndCodes) {
     EXPECT_EQ(mesh.constraints[1].values[1], 0.25);
     EXPECT_EQ(mesh.findNode(6).constraintCode, 63);
     EXPECT_EQ(mesh.findNode(7).constraintCode, 60);
-    // A later record for the same node replaces the code.
-    EXPECT_EQ(mesh.findNode(8).constraintCode, 61);
+    // Records of one node add up: y fixed by the first, x by the second.
+    EXPECT_EQ(mesh.findNode(8).constraintCode, 63);
+    EXPECT_EQ(mesh.prescribedValue(8, 0), 0.5);
+    EXPECT_EQ(mesh.prescribedValue(8, 1), 0.0);
+    EXPECT_EQ(mesh.prescribedValue(7, 0), FreeValue);
 }
 
 TEST_F(ModelReaderTest, NodesInCoordinateSystems) {
