@@ -66,6 +66,10 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
                      .arg(model.unreadableNode);
         return false;
     }
+    if (!model.error.isEmpty()) {
+        *error = model.error;
+        return false;
+    }
     if (!model.hasGrid()) {
         *error = QStringLiteral("its node records before the first element give %1 distinct x "
                                 "and %2 distinct y coordinates; a mesh needs at least two of each")
@@ -92,6 +96,10 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
                                 "%2 m)")
                      .arg(refusal)
                      .arg(m);
+        return false;
+    }
+    if (const QString problem = model.gridProblem(); !problem.isEmpty()) {
+        *error = problem;
         return false;
     }
 

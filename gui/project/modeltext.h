@@ -6,10 +6,11 @@
 #include <QString>
 
 // The records of a model text file (the engine's keyword format) that the workbench imports:
-// nodes, four-node elements, properties, forces and constraints. Only lower-case keywords at the
-// start of a line are records here; coordinates are taken as global, system ids are ignored.
-// Every field that is missing or does not convert reads as 0, so a short or damaged record never
-// reads past its fields.
+// nodes, four-node elements, properties, forces and constraints, with the nodes and elements of
+// generation records expanded as the engine expands them. Records are the lines that start with
+// a keyword the engine knows (lower case or capitalised); coordinates are taken as global,
+// system ids are ignored. Every field that is missing or does not convert reads as 0, so a short
+// or damaged record never reads past its fields.
 class ModelText {
 public:
     struct Element {
@@ -31,8 +32,8 @@ public:
         double fx = 0;
         double fy = 0;
     };
-    // A component is free when its field is empty or holds "free"/"Free" (as the engine reads
-    // it); any other field fixes it.
+    // A component is free when its field holds "free"/"Free" (as the engine reads it) or is
+    // missing; any other field fixes it (an empty one at 0, as for the engine).
     struct Constraint {
         int id = 0;
         int node = 0;
@@ -54,6 +55,9 @@ public:
     QList<double> distinctY;
     // The first node record whose coordinates are no finite numbers (they read as 0), or empty.
     QString unreadableNode;
+    // Why the text cannot be imported although its records read (generation records the engine
+    // would refuse); empty when it can.
+    QString error;
 
     static ModelText parse(const QString& text);
 
@@ -68,6 +72,11 @@ public:
 
     // Node spacing in metres: the difference of the two smallest distinct x values (hasGrid()).
     double spacing() const { return distinctX.at(1) - distinctX.at(0); }
+
+    // Why the nodes of the elements do not lie on one regular square grid of spacing() from the
+    // smallest coordinates (hasGrid()); empty when they do. Coordinates written with few
+    // decimals count as on the grid within a quarter of the spacing.
+    QString gridProblem() const;
 
     // Metres per scene unit so that the model with one metre to spare fits a scene of the given
     // size (hasGrid()).

@@ -74,6 +74,8 @@ private slots:
     void roundedCoordinatesFindTheirNodes();
     void failedImportKeepsTheDesign_data();
     void failedImportKeepsTheDesign();
+    void shippedEngineModelsImport_data();
+    void shippedEngineModelsImport();
 
 private:
     QTemporaryDir dataHome;
@@ -305,6 +307,68 @@ void TestModelImport::failedImportKeepsTheDesign_data() {
         << twoElements.arg("1e-9", "0.1") << "more than the 20000 the engine takes";
     QTest::newRow("a coordinate that is no number")
         << twoElements.arg("0.1", "nan") << "holds coordinates that are no finite numbers";
+    QTest::newRow("node off the square grid")
+        << "*node<1,0,0,0,0>\n*node<2,0,1,0,0>\n*node<3,0,2.5,1,0>\n*node<4,0,0,1,0>\n"
+           "*quad4<1,1,2,1,2,3,4,0>"
+        << "node 3 of element 1 at (2.5 m, 1 m) lies off the square grid of 1 m";
+    QTest::newRow("plates that are no squares")
+        << "*node<1,0,0,0,0>\n*node<2,0,1,0,0>\n*node<3,0,1,2,0>\n*node<4,0,0,2,0>\n"
+           "*quad4<1,1,2,1,2,3,4,0>"
+        << "1 m apart in x and 2 m apart in y";
+    QTest::newRow("generation from a missing node")
+        << "*node<1,0,0,0,0>\n*node<2,0,0,1,0>\n*gnode<3,9,10,1,0>"
+        << "line 3: *gnode refers to the missing base node 9";
+}
+
+void TestModelImport::shippedEngineModelsImport_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("cantilever") << "cantilever.txt" << 8 << 4 << 0.1;
+    QTest::newRow("fine cantilever") << "cantilever-fine.txt" << 80 << 40 << 0.01;
+}
+
+// The engine's examples give their nodes and elements by generation records: all of them come
+// in, with the supports along the left edge and the load at the middle of the right edge.
+void TestModelImport::shippedEngineModelsImport() {
+    QFETCH(QString, name);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(double, spacing);
+    EvolveScene scene;
+    QString error;
+    QVERIFY2(
+        ModelImport::importFile(&scene, QStringLiteral(STRUKTA_EXAMPLES_DIR "/") + name, &error),
+        qPrintable(error));
+    EvolveMesh* mesh = scene.meshItem();
+    QVERIFY(mesh);
+    QVERIFY(qAbs(scene.pixelNodeDistance() * scene.mmInPixel() - spacing) < 1e-9);
+    const double d = scene.pixelNodeDistance();
+    int active = 0;
+    for (PlateItem* plate : mesh->plates()) {
+        if (!plate->isOn())
+            continue;
+        ++active;
+        const QPointF corner = plate->polygon().at(0);
+        QVERIFY(corner.x() < columns * d + 1e-6 && corner.y() < rows * d + 1e-6);
+    }
+    QCOMPARE(active, columns * rows);
+    int constraints = 0;
+    int loads = 0;
+    for (QGraphicsItem* child : mesh->childItems()) {
+        if (auto* freedom = qgraphicsitem_cast<FreedomItem*>(child)) {
+            ++constraints;
+            QCOMPARE(freedom->freedom(), 3);
+            QVERIFY(qAbs(freedom->node()->x) < 1e-9);
+        } else if (auto* load = qgraphicsitem_cast<LoadItem*>(child)) {
+            ++loads;
+            QVERIFY(qAbs(load->node()->x - columns * d) < 1e-6);
+            QVERIFY(qAbs(load->node()->y - rows / 2 * d) < 1e-6);
+        }
+    }
+    QCOMPARE(constraints, rows + 1);
+    QCOMPARE(loads, 1);
 }
 
 void TestModelImport::failedImportKeepsTheDesign() {

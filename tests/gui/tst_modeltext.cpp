@@ -66,7 +66,8 @@ void TestModelText::constraintComponents_data() {
     QTest::newRow("capitalised Free") << "*constraint< 4, 9, Free, 0.0 >" << 4 << 9 << 2;
     // A prescribed displacement fixes the component (the engine holds it at that value).
     QTest::newRow("prescribed value") << "*constraint< 4, 9, 0.25, -1.5 >" << 4 << 9 << 3;
-    QTest::newRow("empty components") << "*constraint< 5, 2, , >" << 5 << 2 << 0;
+    // The engine reads an empty component as the number 0: fixed.
+    QTest::newRow("empty components") << "*constraint< 5, 2, , >" << 5 << 2 << 3;
     QTest::newRow("missing y component") << "*constraint< 6, 2, 0.0 >" << 6 << 2 << 1;
     QTest::newRow("truncated ids") << "*constraint< 7.9, -3.7, 0, 0 >" << 7 << -3 << 3;
 }
@@ -90,8 +91,8 @@ void TestModelText::damagedRecordsReadAsZero_data() {
     QTest::newRow("too few fields") << "*force< 1, 12, 0, 7 >" << 1 << 7.0 << 0.0;
     QTest::newRow("keyword only") << "*force" << 1 << 0.0 << 0.0;
     QTest::newRow("not a number") << "*force< 1, 12, 0, abc, 1x >" << 1 << 0.0 << 0.0;
-    QTest::newRow("capitalised keyword is no record")
-        << "*Force< 1, 12, 0, 5, 5 >" << 0 << 0.0 << 0.0;
+    // The engine reads a capitalised keyword as a record too.
+    QTest::newRow("capitalised keyword") << "*Force< 1, 12, 0, 5, 5 >" << 1 << 5.0 << 5.0;
     QTest::newRow("indented line is no record")
         << "*thickness<1>\n *force< 1, 12, 0, 5, 5 >" << 0 << 0.0 << 0.0;
 }
