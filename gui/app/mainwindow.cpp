@@ -7,6 +7,7 @@
 #include "drawing/evolvecanvas.h"
 #include "drawing/evolvestatusbar.h"
 #include "engine_link/enginelink.h"
+#include "engine_link/enginerun.h"
 #include "engine_link/legendwidget.h"
 #include "engine_link/materials.h"
 #include "engine_link/modelwriter.h"
@@ -659,6 +660,8 @@ void Strukta::clearCanvas() {
 }
 
 void Strukta::clearMesh() {
+    if (!evolveScene->hasMesh())
+        return;
     if (confirm(this, tr("Clear mesh"), tr("Are you sure you want to clear the mesh?")))
         evolveScene->deleteMesh();
 }
@@ -707,16 +710,30 @@ void Strukta::paste() {
     evolveScene->paste();
 }
 
-// The runs belong to the mesh (its engine link); without a mesh these only reset the tool.
-void Strukta::doFEA() {
+// The runs belong to the mesh (its engine link). There is one workspace, so one run at a time.
+EvolveMesh* Strukta::meshReadyToRun(const QString& title) {
     selectRegionTool();
-    if (EvolveMesh* mesh = evolveScene->meshItem())
+    if (EngineRun::anyRunning()) {
+        QMessageBox::information(this, title,
+                                 tr("A TOPAX run is in progress. Wait until it ends or stop it "
+                                    "before starting another one."));
+        return nullptr;
+    }
+    EvolveMesh* mesh = evolveScene->meshItem();
+    if (!mesh)
+        QMessageBox::warning(this, title,
+                             tr("There is no mesh to run. Draw a design region and generate a "
+                                "mesh first (Draw Mesh)."));
+    return mesh;
+}
+
+void Strukta::doFEA() {
+    if (EvolveMesh* mesh = meshReadyToRun(tr("Carry out FEA")))
         EngineLink::of(mesh)->runAnalysis();
 }
 
 void Strukta::doESO() {
-    selectRegionTool();
-    if (EvolveMesh* mesh = evolveScene->meshItem())
+    if (EvolveMesh* mesh = meshReadyToRun(tr("Start TOPAX")))
         EngineLink::of(mesh)->startOptimization(this);
 }
 
@@ -795,10 +812,23 @@ bool Strukta::isDesignModified() const {
 }
 
 void Strukta::closeEvent(QCloseEvent* event) {
-    if (session->maybeSave())
-        event->accept();
-    else
+    // A run in progress is stopped and unsaved work is left only when the user agrees to both.
+    if (EngineRun::anyRunning() &&
+        !confirm(this, tr("Quit"), tr("A TOPAX run is in progress. Stop it and quit?"))) {
         event->ignore();
+        return;
+    }
+    if (!session->maybeSave()) {
+        event->ignore();
+        return;
+    }
+    EngineRun::stopAll();
+    // No box or window of the program outlives the main window.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible())
+            widget->close();
+    }
+    event->accept();
 }
 
 void Strukta::quitProgram() {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class EvolveCanvas;
+class EvolveMesh;
 class EvolveStatusBar;
 class ProjectSession;
 class QAction;
@@ -96,9 +97,13 @@ public slots:
     void fitToWindow();
 
 protected:
+    // A run in progress is stopped and unsaved work left only when the user agrees; the engine
+    // and every box and window of the program end with the window.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The scene's mesh when a run may start on it; otherwise null after saying why.
+    EvolveMesh* meshReadyToRun(const QString& title);
     void setupUi();
     void createActions();
     void makeConnections();

@@ -5,6 +5,7 @@
 #include "evolverectangle.h"
 
 #include <QBrush>
+#include <QGraphicsScene>
 #include <QPen>
 
 BaseItem::~BaseItem() = default;
@@ -43,6 +44,13 @@ void BaseItem::applyEvolveMode(QAbstractGraphicsShapeItem* self, int kind) {
         // An unknown kind is kept as a number; the appearance stays as it was.
         break;
     }
+}
+
+void BaseItem::leaveSelectionWhenRemoved(QAbstractGraphicsShapeItem* self,
+                                         QGraphicsItem::GraphicsItemChange change,
+                                         const QVariant& value) {
+    if (change == QGraphicsItem::ItemSceneChange && !value.value<QGraphicsScene*>())
+        applyHighlight(self, false);
 }
 
 BaseItem* shapeBase(QGraphicsItem* item) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QGraphicsItem>
 #include <QList>
+#include <QVariant>
 
 class QAbstractGraphicsShapeItem;
-class QGraphicsItem;
 
 // Kind of a drawn region, and the evolve mode of a plate (only Design and NonDesign there).
 enum RegionKind { Design = 0, NonDesign = 1, Subtraction = 2 };
@@ -45,6 +46,10 @@ protected:
     // The shared bodies of highlight() and setEvolveMode(); self is the shape's graphics item.
     void applyHighlight(QAbstractGraphicsShapeItem* self, bool on);
     void applyEvolveMode(QAbstractGraphicsShapeItem* self, int kind);
+    // Called from the shape's itemChange(): a shape leaving its scene (undo, clearing) leaves
+    // the selection, which must never hold a shape that may be deleted.
+    void leaveSelectionWhenRemoved(QAbstractGraphicsShapeItem* self,
+                                   QGraphicsItem::GraphicsItemChange change, const QVariant& value);
 
 private:
     bool highlighted = false;

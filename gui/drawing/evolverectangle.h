@@ -18,4 +18,10 @@ public:
 
     void highlight(bool on) override { applyHighlight(this, on); }
     void setEvolveMode(int kind) override { applyEvolveMode(this, kind); }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override {
+        leaveSelectionWhenRemoved(this, change, value);
+        return QGraphicsRectItem::itemChange(change, value);
+    }
 };

@@ -382,9 +382,14 @@ void EvolveScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     const QPointF pos = event->scenePos();
     if (!sceneRect().contains(pos))
         return;
+    if (drawMode == PointLoad || drawMode == Freedom) {
+        // The first click of the double click has placed the item: one click, one item.
+        event->accept();
+        return;
+    }
     if (drawMode != Select) {
         // The second click of a quick double click is an ordinary press (a polygon vertex, a
-        // load, ...), as it would be when clicked slowly.
+        // shape's corner, ...), as it would be when clicked slowly.
         mousePressEvent(event);
         return;
     }
@@ -843,9 +848,9 @@ void EvolveScene::saveCanvasToImageFile() {
     if (fileName.isEmpty())
         return;
     if (!saveCanvasImage(fileName))
-        QMessageBox::warning(QApplication::activeWindow(), tr("Save Canvas Image As ..."),
-                             tr("The picture could not be written to %1.")
-                                 .arg(imageFileName(fileName)));
+        QMessageBox::warning(
+            QApplication::activeWindow(), tr("Save Canvas Image As ..."),
+            tr("The picture could not be written to %1.").arg(imageFileName(fileName)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -879,10 +884,15 @@ void EvolveScene::createMesh() {
     // A grid the engine cannot take is never built (its callers say why before they get here).
     if (!MeshLimits::refusal(sceneRect().size(), nodeDistance).isEmpty())
         return;
-    if (hasMesh()) {
-        mesh->hide();
+    QUndoStack* stack = applicationUndoStack();
+    // A new mesh over an existing one is one step: the old mesh leaves (undo brings it back)
+    // and its loads and constraints, with their edited values, move to the new one.
+    EvolveMesh* previous = meshItem();
+    if (previous) {
+        showStresses(false);
         hideResultViews();
-        delete mesh.data();
+        stack->beginMacro(QStringLiteral("'Created Mesh'"));
+        stack->push(new DeleteMeshCommand(previous));
     }
     auto* created = new EvolveMesh(nodeDistance);
     mesh = created;
@@ -895,7 +905,16 @@ void EvolveScene::createMesh() {
     connect(created, &EvolveMesh::stressLoaded, this, &EvolveScene::stressLoaded);
     connect(created, &EvolveMesh::displacementLoaded, this, &EvolveScene::displacementLoaded);
     connect(created, &EvolveMesh::iterationShown, this, &EvolveScene::iterationShown);
-    created->buildGrid(this);
+    QStringList unplaced;
+    created->buildGrid(this, previous, &unplaced);
+    if (!previous)
+        return;
+    stack->endMacro();
+    if (!unplaced.isEmpty())
+        QMessageBox::warning(QApplication::activeWindow(), tr("Draw Mesh"),
+                             tr("These loads and constraints of the previous mesh lie on no node "
+                                "of the structure of the new mesh and were left out:\n%1")
+                                 .arg(unplaced.join(QLatin1Char('\n'))));
 }
 
 void EvolveScene::deleteMesh() {

@@ -5,12 +5,17 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include <algorithm>
+
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
 #include "engine_link/iterationreview.h"
 #include "engine_link/modelwriter.h"
 #include "engine_link/resultdisplay.h"
+#include "loads/distributedloaditem.h"
+#include "loads/freedomitem.h"
+#include "loads/loaditem.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "project/undostack.h"
@@ -56,6 +61,45 @@ EngineLink::EngineLink(EvolveMesh* mesh)
         // The iteration read-out now counts up to the run's last iteration.
         iterations->restateIteration();
     });
+    // A mesh taken out of the scene (cleared, replaced) while its engine runs gets no results:
+    // the undo step that took it out stays and brings it back as it was.
+    engine->setResultsWanted([this] { return this->mesh->scene() != nullptr; });
+}
+
+QString EngineLink::modelProblem() const {
+    const QList<PlateItem*>& plates = mesh->plates();
+    if (std::none_of(plates.cbegin(), plates.cend(), [](const PlateItem* p) { return p->isOn(); }))
+        return QStringLiteral("The mesh has no plate in the structure. Draw a design region "
+                              "over the mesh or mark plates as design.");
+    bool held = false;
+    bool loaded = false;
+    for (QGraphicsItem* child : mesh->childItems()) {
+        if (auto* constraint = qgraphicsitem_cast<FreedomItem*>(child))
+            held = held || EvolveMesh::isOnStructure(constraint->node());
+        else if (auto* load = qgraphicsitem_cast<LoadItem*>(child))
+            loaded = loaded || EvolveMesh::isOnStructure(load->node());
+        else if (auto* distributed = qgraphicsitem_cast<DistributedLoadItem*>(child)) {
+            for (const QPointF& p : distributed->line())
+                loaded = loaded || EvolveMesh::isOnStructure(mesh->nodeAt(distributed->pos() + p));
+        }
+    }
+    if (!held)
+        return QStringLiteral("No constraint holds the structure: without supports it moves "
+                              "freely under its loads and has no sound answer. Add constraints "
+                              "on nodes of the structure.");
+    if (!loaded)
+        return QStringLiteral("No load acts on the structure, so there is nothing to analyse. "
+                              "Add a point load or a distributed load on nodes of the structure.");
+    return {};
+}
+
+bool EngineLink::refused() const {
+    const QString problem = modelProblem();
+    if (problem.isEmpty())
+        return false;
+    QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("TOPAX"),
+                         QStringLiteral("The model cannot be solved. ") + problem);
+    return true;
 }
 
 void EngineLink::switchDeformedOff() {
@@ -63,7 +107,9 @@ void EngineLink::switchDeformedOff() {
     emit mesh->displacementLoaded(false);
 }
 
-void EngineLink::runAnalysis() {
+bool EngineLink::runAnalysis() {
+    if (refused())
+        return false;
     switchDeformedOff();
     // The analysis shows the current design, no iteration of an optimization.
     iterations->forgetIteration();
@@ -72,20 +118,36 @@ void EngineLink::runAnalysis() {
         writer.writeModel("BMesh");
         return writer.writeFailure();
     });
+    return true;
 }
 
-void EngineLink::runOptimization(const ESOParameters& parameters) {
+bool EngineLink::runOptimization(const ESOParameters& parameters) {
+    if (refused())
+        return false;
     if (mesh->areDisplacementsShown())
         switchDeformedOff();
-    // Continuing a run: what the last run removed is taken out of the structure, unless the
-    // model was edited since, in which case the removal marks are dropped.
-    for (PlateItem* plate : mesh->plates()) {
-        if (!plate->isShownRemoved())
-            continue;
-        if (!mesh->isModelChanged())
-            plate->switchOff(false);
-        else
-            plate->setShownRemoved(false);
+    if (parameters.newOptimizationRun()) {
+        // A new run optimizes the design domain, never the result of an earlier run. The
+        // domain is kept on the first run after the user's last edit; the removal marks an
+        // earlier run left on the plates are not part of it.
+        if (mesh->hasDesignDomain()) {
+            mesh->restoreDesignDomain();
+        } else {
+            for (PlateItem* plate : mesh->plates())
+                plate->setShownRemoved(false);
+            mesh->keepDesignDomain();
+        }
+    } else {
+        // Continuing a run: what the last run removed is taken out of the structure, unless
+        // the model was edited since, in which case the removal marks are dropped.
+        for (PlateItem* plate : mesh->plates()) {
+            if (!plate->isShownRemoved())
+                continue;
+            if (!mesh->isModelChanged())
+                plate->switchOff(false);
+            else
+                plate->setShownRemoved(false);
+        }
     }
     mesh->setModelChanged(false);
     engine->setRunTargets(parameters.maxIterations(), parameters.objectiveVolumeFraction() / 100);
@@ -96,9 +158,12 @@ void EngineLink::runOptimization(const ESOParameters& parameters) {
                                 writer.writeModel("BMesh");
                                 return writer.writeFailure();
                             });
+    return true;
 }
 
 void EngineLink::startOptimization(QWidget* parent) {
+    if (refused())
+        return;
     ESOParameters dialog(parent ? parent : QApplication::activeWindow());
     auto* scene = qobject_cast<EvolveScene*>(mesh->scene());
     // The values last accepted for this design; a design without them starts from the

@@ -26,10 +26,17 @@ public:
     // The results shown on the mesh (filled as they are loaded).
     MeshResults& results() { return shown; }
 
-    // One finite element analysis of the mesh (plates of the mesh's thickness, 1.0).
-    void runAnalysis();
-    // An optimization with the values of an accepted parameters dialog.
-    void runOptimization(const ESOParameters& parameters);
+    // Why the mesh's model can give no sound answer (no plate in the structure, no constraint
+    // or no load on it), or an empty text when it can be run.
+    QString modelProblem() const;
+
+    // One finite element analysis of the mesh (plates of the mesh's thickness, 1.0). A model
+    // with a problem is refused with a message before anything is written; returns whether
+    // the engine was started.
+    bool runAnalysis();
+    // An optimization with the values of an accepted parameters dialog, refused like an
+    // analysis. A new run always optimizes the design domain (kept on the first run).
+    bool runOptimization(const ESOParameters& parameters);
     // Asks the optimization parameters (filter radius preset to three node distances) and
     // runs the optimization when the dialog is accepted.
     void startOptimization(QWidget* parent);
@@ -41,6 +48,7 @@ signals:
 private:
     explicit EngineLink(EvolveMesh* mesh);
     void switchDeformedOff();
+    bool refused() const;
 
     EvolveMesh* mesh;
     EngineRun* engine;

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "engine_link/runprogress.h"
 
 #include <cstring>
@@ -17,6 +19,12 @@
 namespace {
 const char* const ModelFile = "BMesh.txt";
 const char* const ParametersFile = "Parameters.txt";
+
+// Every live run, for the one-run-at-a-time rule and for closing the window.
+QList<EngineRun*>& allRuns() {
+    static QList<EngineRun*> runs;
+    return runs;
+}
 
 QString workspaceFile(const QString& name) {
     return EngineRun::workspaceDir() + "/" + name;
@@ -39,9 +47,14 @@ QString signalName(int signal) {
         name += QStringLiteral(", ") + QString::fromLocal8Bit(description);
     return name;
 }
+const char* const MechanismText =
+    "TOPAX found the stiffness matrix singular or nearly singular: the structure is not held "
+    "firmly enough and can move or turn without resistance (a mechanism). The results are not "
+    "sound. Add constraints so that the structure cannot move as a rigid body.";
 } // namespace
 
 EngineRun::EngineRun(QObject* parent) : QObject(parent), process(new QProcess(this)) {
+    allRuns().append(this);
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this] { outText += process->readAllStandardOutput(); });
     connect(process, &QProcess::readyReadStandardError, this,
@@ -63,6 +76,8 @@ EngineRun::EngineRun(QObject* parent) : QObject(parent), process(new QProcess(th
 }
 
 EngineRun::~EngineRun() {
+    allRuns().removeAll(this);
+    delete stoppedBox;
     // A run must not outlive its mesh: the engine is ended, its files stay.
     mode = Mode::Idle;
     if (process->state() != QProcess::NotRunning) {
@@ -104,6 +119,29 @@ QByteArray EngineRun::readResultFile(const QString& name) {
 
 bool EngineRun::isRunning() const {
     return process->state() != QProcess::NotRunning;
+}
+
+bool EngineRun::anyRunning() {
+    const QList<EngineRun*>& runs = allRuns();
+    return std::any_of(runs.cbegin(), runs.cend(),
+                       [](const EngineRun* r) { return r->isRunning(); });
+}
+
+void EngineRun::stopAll() {
+    for (EngineRun* run : allRuns()) {
+        run->pollTimer.stop();
+        run->mode = Mode::Idle;
+        if (run->process->state() != QProcess::NotRunning) {
+            run->process->kill();
+            run->process->waitForFinished(30000);
+        }
+        run->closeProgressBox();
+        delete run->stoppedBox;
+    }
+}
+
+bool EngineRun::mechanismReported() const {
+    return outText.contains("singular");
 }
 
 QString EngineRun::cleanWorkspace() {
@@ -259,9 +297,14 @@ void EngineRun::runOptimization(const QString& parametersText, bool newRun,
 }
 
 void EngineRun::pollEsoIteration() {
+    if (!wanted())
+        return;
+    // Only a later iteration counts: the file may be caught empty while the engine rewrites it.
     QString raw;
-    if (readIterationFile(last, &raw) && last != current) {
-        current = last;
+    int iteration = 0;
+    if (readIterationFile(iteration, &raw) && iteration > current) {
+        current = iteration;
+        last = iteration;
         if (box) {
             box->setText("Currently running iteration = " + raw);
             RunProgress::update(box, current);
@@ -291,6 +334,10 @@ QString EngineRun::failureDetails(const QString& problem) const {
 }
 
 void EngineRun::feaFinished() {
+    if (!wanted()) {
+        closeProgressBox();
+        return;
+    }
     // Results on disk do not make a run that failed a success: the engine may have been ended
     // after writing them, or they may be left from an earlier run.
     const QString problem = exitProblem();
@@ -302,18 +349,22 @@ void EngineRun::feaFinished() {
         const QString output = QString::fromLocal8Bit(outText);
         const qsizetype from = output.indexOf("Please wait...");
         // The engine reports fatal errors on standard error, so that goes into the details too.
-        showErrorBox("FEA Error", "Zezid could not produce output. An error occured.",
+        showErrorBox("FEA Error", "TOPAX could not produce output. An error occurred.",
                      (from < 0 ? output : output.mid(from)) + QString::fromLocal8Bit(errText));
     } else {
         emit displacementsRead(readResultFile("BMesh.ndp"));
         if (!QFile::exists(workspaceFile("BMesh.vms"))) {
             closeProgressBox();
-            showErrorBox("FEA Error", "Zezid Could not produce stresses.",
+            showErrorBox("FEA Error", "TOPAX could not produce stresses.",
                          QString::fromLocal8Bit(errText));
         } else {
             emit stressesRead(readResultFile("BMesh.vms"));
         }
         emit resultsAvailable();
+        if (mechanismReported()) {
+            closeProgressBox();
+            QMessageBox::warning(QApplication::activeWindow(), "FEA Warning", MechanismText);
+        }
     }
     closeProgressBox();
     emit runFinished();
@@ -322,6 +373,8 @@ void EngineRun::feaFinished() {
 void EngineRun::esoFinished() {
     pollTimer.stop();
     closeProgressBox();
+    if (!wanted())
+        return;
     const QString problem = exitProblem();
 
     if (!problem.isEmpty()) {
@@ -349,7 +402,11 @@ void EngineRun::esoFinished() {
         QString summary = RunProgress::summary(current);
         if (!summary.isEmpty())
             summary.prepend("\n\n");
-        if (report.contains("solution converged")) {
+        if (mechanismReported() && !report.contains("fea error")) {
+            // The iterations ran on a structure that can move freely: no sound answer.
+            QMessageBox::warning(parent, "TOPAX Warning", MechanismText);
+            emit resultsAvailable();
+        } else if (report.contains("solution converged")) {
             QMessageBox::information(parent, "TOPAX Finished",
                                      "Optimization converged to a solution" + summary,
                                      QMessageBox::Ok);
@@ -382,19 +439,37 @@ void EngineRun::feaCanceled() {
 }
 
 void EngineRun::esoCanceled() {
-    if (mode == Mode::Optimization && process->state() != QProcess::NotRunning) {
+    const bool stopped = mode == Mode::Optimization && process->state() != QProcess::NotRunning;
+    if (stopped) {
         mode = Mode::Idle;
         process->close();
     }
     pollTimer.stop();
-    // Read after the engine has ended, so the counters match the last iteration it completed.
-    int iteration = 0;
-    if (readIterationFile(iteration)) {
-        current = iteration;
-        last = iteration;
-    }
     closeProgressBox();
+    if (!stopped || !wanted())
+        return;
+    // Read after the engine has ended: an iteration it completed after the last poll counts.
+    // The engine may have been ended while rewriting the file, so a smaller or unreadable count
+    // does not undo what the poll has seen. The last iteration is shown again in full.
+    int iteration = 0;
+    if (readIterationFile(iteration) && iteration > current)
+        current = iteration;
+    last = current;
+    emit iterationChanged(current);
     emit optimizationStopped();
+    // What was computed stays: the iterations done can be reviewed, and a box says where the
+    // run ended. It leaves the window usable, as the progress box did.
+    delete stoppedBox;
+    stoppedBox = new QMessageBox(
+        QMessageBox::Information, "TOPAX stopped",
+        QString("The optimization was stopped at iteration %1. The iterations done can be "
+                "reviewed; Revert returns to the design domain.")
+            .arg(current),
+        QMessageBox::Ok, QApplication::activeWindow(), Qt::Dialog);
+    stoppedBox->setWindowModality(Qt::NonModal);
+    stoppedBox->setAttribute(Qt::WA_DeleteOnClose);
+    stoppedBox->show();
+    emit resultsAvailable();
 }
 
 void EngineRun::processError(QProcess::ProcessError error) {

@@ -53,6 +53,14 @@ public:
     static bool writeWorkspaceFile(const QString& name, const QByteArray& bytes, QString* error);
 
     bool isRunning() const;
+    // Whether any run of the program is going on: there is one workspace, so one run at a time.
+    static bool anyRunning();
+    // Ends every running engine and closes every box of the runs (the window is closing).
+    static void stopAll();
+
+    // Asked when a run ends or polls: false when its results have nowhere to go any more (the
+    // mesh has left the scene). Such a run ends without a word and changes nothing.
+    void setResultsWanted(const std::function<bool()>& wanted) { resultsWanted = wanted; }
     int currentIteration() const { return current; }
     int lastIteration() const { return last; }
     void setCurrentIteration(int iteration) { current = iteration; }
@@ -115,10 +123,16 @@ private:
     QString failureDetails(const QString& problem) const;
     void startEngine(const QStringList& arguments);
     QMessageBox* makeProgressBox(const QString& title, const QString& text);
+    bool wanted() const { return !resultsWanted || resultsWanted(); }
+    // The engine reported a singular stiffness matrix: the structure can move as a mechanism.
+    bool mechanismReported() const;
 
     QProcess* process;
     QTimer pollTimer;
     QPointer<QMessageBox> box;
+    // The box telling where a stopped optimization ended.
+    QPointer<QMessageBox> stoppedBox;
+    std::function<bool()> resultsWanted;
     Mode mode = Mode::Idle;
     int current = 0;
     int last = 0;

@@ -279,6 +279,10 @@ void IterationReview::showMovieBox(const QString& title, const QString& text) {
 
 void IterationReview::revert() {
     loadFrame(0);
+    // The first frame holds the results of the domain; the plates are the domain's own, also
+    // when the engine's files belong to a continued run.
+    if (mesh->scene() && mesh->hasDesignDomain())
+        mesh->restoreDesignDomain();
 }
 
 HistoryPlot* IterationReview::plot() {

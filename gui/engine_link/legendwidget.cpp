@@ -47,6 +47,10 @@ QString LegendWidget::largestDisplacementText() const {
         .arg(largestNode);
 }
 
+QString LegendWidget::levelText(double pascals) {
+    return QString::number(pascals / 1e6, 'E', 3);
+}
+
 void LegendWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Qt::black);
@@ -57,12 +61,12 @@ void LegendWidget::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(0, 5, width() - 10, 36), Qt::AlignLeft | Qt::AlignTop, largest);
         painter.translate(0, 40);
     }
-    painter.drawText(0, 20, "Stress (MPA)");
+    painter.drawText(0, 20, "Stress (MPa)");
     painter.translate(0, 40);
     const int count = std::min<int>(bandLevels.size(), bandColours.size());
     for (int i = 0; i < count; ++i) {
         painter.setBrush(QBrush(bandColours[i], Qt::SolidPattern));
         painter.drawRect(QRect(0, 20 * i, 80, 20).adjusted(0, 0, -1, -1));
-        painter.drawText(90, 20 * i + 15, QString::number(bandLevels[i], 'E', 3));
+        painter.drawText(90, 20 * i + 15, levelText(bandLevels[i]));
     }
 }

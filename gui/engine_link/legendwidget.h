@@ -20,7 +20,10 @@ public:
 
     // Band levels, highest first; level k is the lower bound of band k.
     void setLevels(const QList<double>& levels);
+    /// Band levels in pascals, as the engine writes stresses.
     const QList<double>& levels() const { return bandLevels; }
+    /// A level as the legend shows it: in MPa, under "Stress (MPa)".
+    static QString levelText(double pascals);
     static QColor bandColour(int band);
     // The largest displacement magnitude (m) and its node number, stated below the bands;
     // node 0 states nothing.

@@ -141,13 +141,16 @@ void ResultDisplay::loadStresses(EvolveMesh* mesh, const QByteArray& bytes) {
     QList<QColor> colours;
     for (int band = 0; band < LegendWidget::BandCount; ++band)
         colours.append(LegendWidget::bandColour(band));
+    // A structure without any stress (no load) is shown in the lowest band, not the highest.
+    const bool unstressed = *lowest == 0.0 && *highest == 0.0;
     const bool shown = mesh->areStressesShown();
     // Only plates whose colour changes are touched: a frame of a run mostly keeps its bands.
     for (PlateItem* plate : mesh->plates()) {
         const auto it = stressOfPlate.constFind(plate->id());
         if (it == stressOfPlate.cend())
             continue;
-        const QColor& colour = colours[bandOf(levels, it.value())];
+        const int band = unstressed ? LegendWidget::BandCount - 1 : bandOf(levels, it.value());
+        const QColor& colour = colours[band];
         if (plate->usesResultColour() == shown && plate->resultColour() == colour)
             continue;
         plate->setResultColour(shown, colour);

@@ -2,10 +2,13 @@
 
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
+#include "project/createplateundocommand.h"
+#include "project/undostack.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QUndoStack>
 
 NodePlateSelectionItem::NodePlateSelectionItem(QGraphicsItem* parent)
     : QAbstractGraphicsShapeItem(parent) {
@@ -44,10 +47,16 @@ void NodePlateSelectionItem::addPlate(PlateItem* plate) {
 }
 
 void NodePlateSelectionItem::markPlates(int mode) {
+    if (!qgraphicsitem_cast<EvolveMesh*>(parentItem())) {
+        for (PlateItem* plate : std::as_const(selected))
+            plate->switchOn(mode);
+        return;
+    }
+    // One undo step for the whole selection; the commands mark the model as changed.
+    QUndoStack* stack = applicationUndoStack();
+    const int group = CreatePlateUndoCommand::newGroup();
     for (PlateItem* plate : std::as_const(selected))
-        plate->switchOn(mode);
-    if (auto* mesh = qgraphicsitem_cast<EvolveMesh*>(parentItem()); mesh && !selected.isEmpty())
-        mesh->setModelChanged(true);
+        stack->push(new CreatePlateUndoCommand(plate, mode, group));
 }
 
 void NodePlateSelectionItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {

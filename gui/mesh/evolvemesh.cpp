@@ -90,7 +90,41 @@ void EvolveMesh::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     QGraphicsRectItem::paint(painter, option, widget);
 }
 
-void EvolveMesh::buildGrid(QGraphicsScene* target) {
+void EvolveMesh::setModelChanged(bool changed) {
+    modelChanged = changed;
+    if (changed)
+        domain.clear();
+}
+
+void EvolveMesh::keepDesignDomain() {
+    domain.clear();
+    domain.reserve(plateList.size());
+    for (const PlateItem* plate : std::as_const(plateList))
+        domain.append(PlateState{plate->isOn(), plate->evolveMode(), plate->storedMaterial()});
+}
+
+void EvolveMesh::restoreDesignDomain() {
+    if (domain.size() != plateList.size())
+        return;
+    for (qsizetype k = 0; k < plateList.size(); ++k) {
+        PlateItem* plate = plateList[k];
+        const PlateState& state = domain[k];
+        // Switching off drops the removal mark; the result colours stay.
+        plate->switchOff(true);
+        if (!state.on)
+            continue;
+        plate->switchOn(state.mode);
+        plate->setStoredMaterial(state.material);
+    }
+}
+
+bool EvolveMesh::isOnStructure(const MeshNode* node) {
+    return node && std::any_of(node->plates.cbegin(), node->plates.cend(),
+                               [](const PlateItem* plate) { return plate->isOn(); });
+}
+
+void EvolveMesh::buildGrid(QGraphicsScene* target, const EvolveMesh* previous,
+                           QStringList* unplaced) {
     QGraphicsScene* s = target ? target : scene();
     if (!s || nodeDistance <= 0.0)
         return;
@@ -132,11 +166,75 @@ void EvolveMesh::buildGrid(QGraphicsScene* target) {
     }
     applicationUndoStack()->push(new CreateUndoCommand(s, this));
     // Bottom first, so that where shapes overlap the one on top decides, as it does when the
-    // shapes are drawn one by one on an existing mesh.
+    // shapes are drawn one by one on an existing mesh. Shapes go before loads and constraints,
+    // which attach only where the structure is.
     const QList<QGraphicsItem*> drawn = s->items(Qt::AscendingOrder);
-    for (QGraphicsItem* item : drawn)
-        absorbItem(item);
+    for (QGraphicsItem* item : drawn) {
+        if (ItemType::isShape(item))
+            absorbItem(item);
+    }
+    if (previous) {
+        const QStringList lost = carryOver(previous);
+        if (unplaced)
+            *unplaced = lost;
+    } else {
+        for (QGraphicsItem* item : drawn) {
+            if (!ItemType::isShape(item))
+                absorbItem(item);
+        }
+    }
     update();
+}
+
+QStringList EvolveMesh::carryOver(const EvolveMesh* previous) {
+    QStringList lost;
+    auto metres = [this](const QPointF& p) {
+        double m = 0.01;
+        if (auto* s = qobject_cast<EvolveScene*>(scene()))
+            m = s->mmInPixel();
+        return QStringLiteral("(%1 m, %2 m)").arg(p.x() * m, 0, 'g', 6).arg(p.y() * m, 0, 'g', 6);
+    };
+    const QList<QGraphicsItem*> children = previous->childItems();
+    for (QGraphicsItem* child : children) {
+        if (auto* load = qgraphicsitem_cast<LoadItem*>(child)) {
+            // Where the load acts: its node, or its arrow's tail when it has none.
+            const QPointF at = load->node() ? load->node()->pos() : load->anchorPoint();
+            MeshNode* node = nodeAt(at);
+            if (!node)
+                node = nearestNode(at);
+            if (!node) {
+                lost.append(QStringLiteral("point load at %1").arg(metres(at)));
+                continue;
+            }
+            LoadItem* copy = load->copyForMesh(load->id());
+            copy->setForces(load->xForce(), load->yForce());
+            copy->setRadius(std::max(32.0, nodeDistance));
+            copy->setAnchorPoint(shownPosition(node));
+            addNodeItem(copy, node);
+        } else if (auto* constraint = qgraphicsitem_cast<FreedomItem*>(child)) {
+            const QPointF at = constraint->node() ? constraint->node()->pos() : constraint->pos();
+            MeshNode* node = nodeAt(at);
+            if (!node)
+                node = nearestNode(at);
+            if (!isOnStructure(node)) {
+                lost.append(QStringLiteral("constraint at %1").arg(metres(at)));
+                continue;
+            }
+            FreedomItem* copy = constraint->copyForMesh();
+            copy->setPos(shownPosition(node));
+            addNodeItem(copy, node);
+        } else if (auto* distributed = qgraphicsitem_cast<DistributedLoadItem*>(child)) {
+            DistributedLoadItem* copy = attachDistributedLoadCopy(distributed);
+            if (!copy) {
+                lost.append(
+                    QStringLiteral("distributed load at %1").arg(metres(distributed->pos())));
+                continue;
+            }
+            // The old copy holds the forces as every mesh copy does: taken over unchanged.
+            copy->setForces(distributed->xForce(), distributed->yForce());
+        }
+    }
+    return lost;
 }
 
 MeshNode* EvolveMesh::nodeAt(const QPointF& p) const {
@@ -202,7 +300,7 @@ void EvolveMesh::absorbItem(QGraphicsItem* item) {
     case ItemType::Polygon: {
         BaseItem* shape = shapeBase(item);
         applyRegion(effectiveRegion(item), shape->evolveMode(), shape->material());
-        modelChanged = true;
+        setModelChanged(true);
         break;
     }
     case LoadItem::Type:
@@ -298,7 +396,7 @@ void EvolveMesh::addNodeItem(QGraphicsItem* item, MeshNode* node) {
         constraint->attachTo(node, this);
     applicationUndoStack()->push(new CreateUndoCommand(scene(), item, true));
     watchChild(item);
-    modelChanged = true;
+    setModelChanged(true);
 }
 
 void EvolveMesh::copySelection() {
@@ -328,14 +426,14 @@ void EvolveMesh::attachLoadCopy(LoadItem* load) {
 
 void EvolveMesh::attachFreedomCopy(FreedomItem* constraint) {
     MeshNode* node = nearestNode(constraint->pos());
-    if (!node)
-        return; // not on the mesh: the constraint stays unattached
+    if (!isOnStructure(node))
+        return; // not on the structure: the constraint stays unattached
     FreedomItem* copy = constraint->copyForMesh();
     copy->setPos(shownPosition(node));
     addNodeItem(copy, node);
 }
 
-void EvolveMesh::attachDistributedLoadCopy(DistributedLoadItem* load) {
+DistributedLoadItem* EvolveMesh::attachDistributedLoadCopy(DistributedLoadItem* load) {
     // Each distinct point of the drawn line goes to the nearest corner of the plate under it.
     QList<QPointF> collected;
     auto addUnique = [](QList<QPointF>& list, const QPointF& p) {
@@ -365,7 +463,7 @@ void EvolveMesh::attachDistributedLoadCopy(DistributedLoadItem* load) {
             addUnique(collected, best->pos());
     }
     if (collected.isEmpty())
-        return; // no point on the mesh: no copy
+        return nullptr; // no point on the mesh: no copy
 
     QPointF origin = collected.first();
     for (const QPointF& p : std::as_const(collected)) {
@@ -409,6 +507,7 @@ void EvolveMesh::attachDistributedLoadCopy(DistributedLoadItem* load) {
     copy->setPos(origin);
     copy->setRadius(std::max(16.0, nodeDistance));
     addNodeItem(copy, nullptr);
+    return copy;
 }
 
 void EvolveMesh::addToSelection(QGraphicsItem* item) {
@@ -466,11 +565,13 @@ void EvolveMesh::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         dragging = true; // the plate under the press has already applied the edit rule
     } else if (shape == EvolveScene::FreedomRect || shape == EvolveScene::Select) {
         if (shape == EvolveScene::Select) {
+            // A click selects the plate of the structure under it; plates that are not part of
+            // it are invisible and are selected only by the rubber band.
+            plateSelection->clear();
             const QList<QGraphicsItem*> under = scene()->items(event->scenePos());
             for (QGraphicsItem* item : under) {
                 auto* plate = qgraphicsitem_cast<PlateItem*>(item);
-                if (plate && plate->parentItem() == this) {
-                    plateSelection->clear();
+                if (plate && plate->parentItem() == this && plate->isOn()) {
                     plateSelection->addPlate(plate);
                     break;
                 }
@@ -530,8 +631,9 @@ void EvolveMesh::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 
 bool EvolveMesh::constrainRectangle(const QRectF& rect) {
     QList<MeshNode*> inside;
+    // Only nodes of the structure: a support elsewhere would hold nothing the model has.
     for (MeshNode* node : std::as_const(nodeList)) {
-        if (rect.contains(node->pos()))
+        if (rect.contains(node->pos()) && isOnStructure(node))
             inside.append(node);
     }
     if (inside.isEmpty())
@@ -617,18 +719,18 @@ void EvolveMesh::dropLoad(LoadItem* load) {
     }
     load->setAnchorPoint(shownPosition(node));
     load->attachTo(node, this);
-    modelChanged = true;
+    setModelChanged(true);
 }
 
 void EvolveMesh::dropConstraint(FreedomItem* constraint) {
     MeshNode* node = nearestNode(constraint->pos(), displacementsShown);
-    if (!node) {
-        constraint->setPos(pickedUpAt);
+    if (!isOnStructure(node)) {
+        constraint->setPos(pickedUpAt); // supports hold only the structure
         return;
     }
     constraint->setPos(shownPosition(node));
     constraint->attachTo(node, this);
-    modelChanged = true;
+    setModelChanged(true);
 }
 
 void EvolveMesh::dropDistributedLoad(DistributedLoadItem* load) {
@@ -655,7 +757,7 @@ void EvolveMesh::dropDistributedLoad(DistributedLoadItem* load) {
     moved.last() = moved.first();
     load->setLine(moved);
     load->setPos(origin);
-    modelChanged = true;
+    setModelChanged(true);
 }
 
 void EvolveMesh::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {

@@ -5,6 +5,9 @@
 #include <QMap>
 #include <QObject>
 #include <QPointF>
+#include <QStringList>
+
+#include "drawing/baseitem.h"
 
 class DistributedLoadItem;
 class FreedomItem;
@@ -34,8 +37,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     /// Lays the grid over the scene rectangle (null: the mesh's own scene), pushes
-    /// "'Created Mesh'" and applies every item of the scene.
-    void buildGrid(QGraphicsScene* scene = nullptr);
+    /// "'Created Mesh'" and applies every shape of the scene. The loads and constraints come
+    /// from the scene's drawn items, or, when a previous mesh is given, from that mesh (its
+    /// copies with their edited values); those that find no place are described in unplaced.
+    void buildGrid(QGraphicsScene* scene = nullptr, const EvolveMesh* previous = nullptr,
+                   QStringList* unplaced = nullptr);
     /// Applies one drawn item: shapes switch plates on or off, loads and constraints get a
     /// node-attached copy. Other items are ignored.
     void absorbItem(QGraphicsItem* item);
@@ -93,7 +99,18 @@ public:
     double thickness() const { return plateThickness; }
 
     bool isModelChanged() const { return modelChanged; }
-    void setModelChanged(bool changed) { modelChanged = changed; }
+    /// Every edit of the model sets this; an edit also ends the kept design domain.
+    void setModelChanged(bool changed);
+
+    /// The design domain: the plate states before the first optimization since the user's last
+    /// edit. Every new optimization starts from it and Revert returns to it.
+    bool hasDesignDomain() const { return !domain.isEmpty(); }
+    /// Keeps the current plate states as the design domain.
+    void keepDesignDomain();
+    /// Gives every plate its state in the design domain back (no removal marks).
+    void restoreDesignDomain();
+    /// Whether some plate at one of its corners is part of the structure.
+    static bool isOnStructure(const MeshNode* node);
     bool areDisplacementsLoaded() const { return displacementsLoaded; }
     void setDisplacementsLoaded(bool loaded) { displacementsLoaded = loaded; }
     bool areStressesShown() const { return stressesShown; }
@@ -123,12 +140,13 @@ private:
     QRegion effectiveRegion(QGraphicsItem* shape) const;
     void applyRegion(const QRegion& region, int kind, const struct MaterialRecord& material);
     void attachLoadCopy(LoadItem* load);
-    void attachDistributedLoadCopy(DistributedLoadItem* load);
+    DistributedLoadItem* attachDistributedLoadCopy(DistributedLoadItem* load);
     void attachFreedomCopy(FreedomItem* constraint);
     void dropLoad(LoadItem* load);
     void dropDistributedLoad(DistributedLoadItem* load);
     void dropConstraint(FreedomItem* constraint);
     bool constrainRectangle(const QRectF& rect);
+    QStringList carryOver(const EvolveMesh* previous);
     void selectInRectangle(const QRectF& rect);
 
     QList<MeshNode*> nodeList;
@@ -157,4 +175,11 @@ private:
     bool dragMoved = false;
     /// Where a dragged load or constraint was picked up, to put it back if dropped off the mesh.
     QPointF pickedUpAt;
+    struct PlateState {
+        bool on;
+        int mode;
+        MaterialRecord material;
+    };
+    /// The design domain by plate-list position; empty when none is kept.
+    QList<PlateState> domain;
 };

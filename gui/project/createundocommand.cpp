@@ -1,6 +1,8 @@
 #include "createundocommand.h"
 
+#include "drawing/evolvescene.h"
 #include "drawing/itemtypes.h"
+#include "mesh/evolvemesh.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -105,8 +107,15 @@ void CreateUndoCommand::redo() {
         }
         if (!entry.item->scene() && scene)
             scene->addItem(entry.item);
-        if (entry.itemIsObject && entry.item->type() == ItemType::Mesh)
+        if (entry.itemIsObject && entry.item->type() == ItemType::Mesh) {
             entry.itemObject->blockSignals(false);
+            // A redone mesh is the scene's mesh again (a redone re-mesh has taken the old one
+            // away first).
+            auto* evolveScene = qobject_cast<EvolveScene*>(scene.data());
+            auto* mesh = qgraphicsitem_cast<EvolveMesh*>(entry.item);
+            if (evolveScene && mesh && mesh->scene() == evolveScene)
+                evolveScene->setMesh(mesh);
+        }
     }
     undone = false;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,12 +15,17 @@
 #include "engine_link/historyplot.h"
 #include "engine_link/materials.h"
 #include "engine_link/property.h"
+#include "optimizer/optimizationparameters.h"
+
+#include <sstream>
 
 class TestEngineDialogs : public QObject {
     Q_OBJECT
 private slots:
     void parametersText_data();
     void parametersText();
+    void parameterLimitsAreTheEngines_data();
+    void parameterLimitsAreTheEngines();
     void splitModulus_data();
     void splitModulus();
     void propertyAcceptAndCancel();
@@ -81,6 +87,64 @@ void TestEngineDialogs::parametersText() {
                              ">\n*MaxIter<" + v[3] + ">\n*ObjVolFraction<" + v[4] + ">\n";
     QCOMPARE(dialog.parametersText(), expected);
     QVERIFY(dialog.newOptimizationRun());
+}
+
+// Every value the dialog lets through is one the engine reads, at both ends of each range; and
+// the ends are tight: the engine refuses what lies one step beyond the dialog's range.
+void TestEngineDialogs::parameterLimitsAreTheEngines_data() {
+    QTest::addColumn<QString>("spin");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("beyondLow");  // what the engine refuses below the range
+    QTest::addColumn<QString>("beyondHigh"); // and above it ("" when it takes any size)
+    QTest::newRow("volume ratio") << "eRateSpin"
+                                  << "EvoVolRatio"
+                                  << "0"
+                                  << "1";
+    QTest::newRow("filter radius") << "filterRadiusSpin"
+                                   << "FilterRadius"
+                                   << "0"
+                                   << "";
+    QTest::newRow("tolerance") << "convergenceErrorSpin"
+                               << "ConvTolerance"
+                               << "0"
+                               << "1";
+    QTest::newRow("iterations") << "maxIterationSpin"
+                                << "MaxIter"
+                                << "0"
+                                << "1000";
+    QTest::newRow("volume fraction") << "volumeFractionSpin"
+                                     << "ObjVolFraction"
+                                     << "0"
+                                     << "1";
+}
+
+void TestEngineDialogs::parameterLimitsAreTheEngines() {
+    QFETCH(QString, spin);
+    QFETCH(QString, keyword);
+    QFETCH(QString, beyondLow);
+    QFETCH(QString, beyondHigh);
+    auto engineErrors = [](const QString& text) {
+        std::istringstream in(text.toStdString());
+        OptimizationParameters parameters;
+        return QString::fromStdString(parameters.parse(in));
+    };
+    for (const double wanted : {-1e12, 1e12}) {
+        ESOParameters dialog;
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(spin))
+            box->setValue(wanted);
+        else
+            dialog.findChild<QSpinBox*>(spin)->setValue(wanted < 0 ? -2147483647 : 2147483647);
+        const QString text = dialog.parametersText();
+        QCOMPARE(engineErrors(text), QString());
+        const QString beyond = wanted < 0 ? beyondLow : beyondHigh;
+        if (beyond.isEmpty())
+            continue;
+        QString outside = text;
+        outside.replace(QRegularExpression("\\*" + keyword + "<[^>]*>"),
+                        "*" + keyword + "<" + beyond + ">");
+        QVERIFY(outside != text);
+        QVERIFY(!engineErrors(outside).isEmpty());
+    }
 }
 
 void TestEngineDialogs::splitModulus_data() {

@@ -356,6 +356,9 @@ void TestEvolveMesh::freedomRectConstrainsNodesInOneStep() {
     EvolveScene scene;
     scene.createMesh();
     EvolveMesh* mesh = scene.meshItem();
+    // Supports attach only to nodes of the structure: the whole mesh is.
+    for (PlateItem* plate : mesh->plates())
+        plate->switchOn(Design);
     scene.setLastFreedom(2);
     scene.setDrawShape(EvolveScene::FreedomRect);
     const int before = applicationUndoStack()->count();
@@ -589,6 +592,9 @@ void TestEvolveMesh::cutRemovesSelection() {
     EvolveScene scene;
     scene.createMesh();
     EvolveMesh* mesh = scene.meshItem();
+    // Supports attach only to nodes of the structure: the whole mesh is.
+    for (PlateItem* plate : mesh->plates())
+        plate->switchOn(Design);
     scene.setLastFreedom(3);
     scene.setDrawShape(EvolveScene::Freedom);
     click(&scene, QPointF(302, 298));
@@ -637,7 +643,8 @@ void TestEvolveMesh::rebuiltMeshKeepsEveryStepUndoable() {
     // and the mesh is rebuilt from the shapes and loads.
     QPointer<EvolveMesh> old(scene.meshItem());
     scene.setMmInPixel(0.02);
-    QVERIFY(old.isNull());
+    // The old mesh has left the scene; the re-mesh step keeps it for undo.
+    QVERIFY(old && !old->scene());
     EvolveMesh* mesh = scene.meshItem();
     QCOMPARE(mesh->editMode(), int(EvolveMesh::DeletePlates)); // the chosen tool stays on
     scene.setMeshEditMode(EvolveMesh::None);
@@ -732,6 +739,9 @@ void TestEvolveMesh::draggedDistributedLoadAndConstraintSnapToNodes() {
     EvolveScene scene;
     scene.createMesh();
     EvolveMesh* mesh = scene.meshItem();
+    // Supports attach only to nodes of the structure: the whole mesh is.
+    for (PlateItem* plate : mesh->plates())
+        plate->switchOn(Design);
     scene.setLastDistributedLoadParameters({0.0, -1.0, 0.0, 0.0});
     scene.setDrawShape(EvolveScene::DistributedLoad);
     drag(&scene, QPointF(100, 400), {QPointF(150, 400)}, QPointF(200, 400));

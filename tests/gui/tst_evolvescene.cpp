@@ -613,7 +613,8 @@ private slots:
         click(scene.get(), QPointF(100, 50));
 
         scene->setMmInPixel(0.02);
-        QVERIFY(first.isNull());
+        // The first mesh has left the scene; the re-mesh step keeps it for undo.
+        QVERIFY(first && !first->scene());
         EvolveMesh* second = scene->meshItem();
         QVERIFY(second);
         QCOMPARE(second->pixelNodeDistance(), 25.0);

@@ -150,6 +150,9 @@ void TestResultDisplay::stressBands_data() {
         << QList<double>{0, 30, 15} << QList<double>{30, 0, 14} << QList<int>{0, 29, 15};
     QTest::newRow("same again") << QList<double>{30, 0, 15} << QList<double>{30, 0, 15}
                                 << QList<int>{0, 29, 14};
+    // No load: no stress anywhere, and nothing may look highly stressed.
+    QTest::newRow("all zero: lowest band")
+        << QList<double>{} << QList<double>{0, 0, 0} << QList<int>{29, 29, 29};
 }
 
 void TestResultDisplay::stressBands() {

@@ -1,0 +1,338 @@
+// Runs that keep the user's work: the design domain over repeated and stopped runs, a run whose
+// mesh was cleared, models that cannot give a sound answer, one run at a time and quitting.
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include "app/mainwindow.h"
+#include "drawing/evolvescene.h"
+#include "engine_link/enginelink.h"
+#include "engine_link/enginerun.h"
+#include "engine_link/esoparameters.h"
+#include "engine_link/iterationreview.h"
+#include "engine_link/legendwidget.h"
+#include "engine_link/materials.h"
+#include "loads/freedomitem.h"
+#include "loads/loaditem.h"
+#include "loads/plateitem.h"
+#include "mesh/evolvemesh.h"
+#include "project/projectfile.h"
+#include "project/undostack.h"
+#include "support/enginefixture.h"
+
+class TestRunSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void newRunsOptimizeTheDesignDomain();
+    void stopKeepsIterationsAndRevertGivesTheDomain();
+    void runOfAClearedMeshChangesNothing();
+    void unsoundModelsAreRefusedBeforeAnythingIsWritten_data();
+    void unsoundModelsAreRefusedBeforeAnythingIsWritten();
+    void mechanismEndsWithAWarning();
+    void oneRunAtATimeAndClosingAsks();
+
+private:
+    // A cantilever of columns x rows plates (spacing 50), fixed (freedom) at its left edge,
+    // with a downward load at the middle of its right edge.
+    static EvolveMesh* cantilever(EngineFixture& fixture, int columns, int rows, int freedom = 3);
+    // The plate states (on, mode, shown removed) by plate.
+    static QList<int> plateStates(const EvolveMesh* mesh);
+    // Volume fraction and compliance of every iteration of "Result.txt" (no time stamps).
+    static QStringList history(const EngineFixture& fixture);
+};
+
+void TestRunSafety::init() {
+    Materials::setDesign(Material{});
+    applicationUndoStack()->clear();
+}
+
+void TestRunSafety::cleanup() {
+    // A failed check must not leave a box behind for the next test's modal helpers.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(widget))
+            widget->close();
+    }
+}
+
+EvolveMesh* TestRunSafety::cantilever(EngineFixture& fixture, int columns, int rows, int freedom) {
+    EvolveMesh* mesh = fixture.buildMesh(columns * 50, rows * 50);
+    fixture.switchOn(0, columns - 1, 0, rows - 1);
+    for (int row = 0; row <= rows; ++row)
+        fixture.addConstraint(QPointF(0, row * 50), freedom);
+    fixture.addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
+    return mesh;
+}
+
+QList<int> TestRunSafety::plateStates(const EvolveMesh* mesh) {
+    QList<int> states;
+    for (const PlateItem* plate : mesh->plates())
+        states.append(plate->isOn() * 100 + plate->evolveMode() * 10 + plate->isShownRemoved());
+    return states;
+}
+
+QStringList TestRunSafety::history(const EngineFixture& fixture) {
+    QStringList lines;
+    const QStringList all = QString::fromUtf8(fixture.readWorkspaceFile("Result.txt"))
+                                .split('\n', Qt::SkipEmptyParts)
+                                .mid(6);
+    for (const QString& line : all)
+        lines.append(line.simplified().section(' ', 0, 2));
+    return lines;
+}
+
+// Two optimizations in a row with "New optimization run" ticked optimize the same domain and
+// give the same history; Revert returns to the domain.
+void TestRunSafety::newRunsOptimizeTheDesignDomain() {
+    EngineFixture fixture;
+    EvolveScene scene;
+    QString error;
+    QVERIFY2(ProjectFile::open(&scene, STRUKTA_EXAMPLES_DIR "/cantilever.xml", &error),
+             qPrintable(error));
+    EvolveMesh* mesh = scene.meshItem();
+    QVERIFY(mesh);
+    const QList<int> domain = plateStates(mesh);
+    QCOMPARE(domain.count(100), 800);
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+
+    QList<QStringList> histories;
+    for (int run = 0; run < 2; ++run) {
+        EngineFixture::onNextModal([](QWidget* box) { box->close(); });
+        ESOParameters parameters;
+        parameters.setFilterRadius(3 * mesh->pixelNodeDistance() * scene.mmInPixel());
+        parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(8);
+        QVERIFY(link->runOptimization(parameters));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(fixture.readWorkspaceFile("BMesh.txt").count("*quad4<"), 800);
+        histories.append(history(fixture));
+        QVERIFY(histories.last().size() >= 8);
+        // The last iteration shows what the run removed.
+        QVERIFY(plateStates(mesh).count(101) > 0);
+    }
+    QCOMPARE(histories[1], histories[0]);
+
+    link->review()->revert();
+    QCOMPARE(plateStates(mesh), domain);
+}
+
+void TestRunSafety::stopKeepsIterationsAndRevertGivesTheDomain() {
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    const QList<int> domain = plateStates(mesh);
+    EngineLink* link = EngineLink::of(mesh);
+    EngineRun* run = link->run();
+    QSignalSpy polled(run, &EngineRun::iterationChanged);
+    QSignalSpy available(link, &EngineLink::resultsAvailable);
+
+    // Small steps towards half the volume: far more iterations than the test waits for.
+    ESOParameters parameters;
+    parameters.setFilterRadius(1.5);
+    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(1);
+    parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(999);
+    QVERIFY(link->runOptimization(parameters));
+    QTRY_VERIFY_WITH_TIMEOUT(run->currentIteration() >= 3, 120000);
+    qobject_cast<QPushButton*>(run->progressBox()->buttons().first())->click();
+    QVERIFY(!run->isRunning());
+
+    // The engine may be ended while it rewrites its iteration file: what the poll saw stays.
+    const int stoppedAt = run->currentIteration();
+    QVERIFY(stoppedAt >= 3);
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+            box = b;
+    }
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QString("TOPAX stopped"));
+    QVERIFY2(box->text().contains(QString("iteration %1.").arg(stoppedAt)),
+             qPrintable(box->text()));
+    box->close();
+    QCOMPARE(available.count(), 1);
+    // The design shown is the last iteration's, with elements removed; each iteration done can
+    // be looked at again.
+    QVERIFY(plateStates(mesh).count(101) > 0);
+    QVERIFY(QFile::exists(IterationReview::frameFile(stoppedAt, ".txt")));
+    link->review()->loadFrame(1);
+    const int removedAtOne = plateStates(mesh).count(101);
+    link->review()->loadFrame(stoppedAt);
+    QVERIFY(plateStates(mesh).count(101) > removedAtOne);
+
+    link->review()->revert();
+    QCOMPARE(plateStates(mesh), domain);
+}
+
+// Clearing the screen while the engine runs, then letting the run end: the results have no
+// mesh to go to, the clearing stays undoable and undo gives the mesh back as it was.
+void TestRunSafety::runOfAClearedMeshChangesNothing() {
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 8, 4);
+    const QList<int> domain = plateStates(mesh);
+    EngineLink* link = EngineLink::of(mesh);
+    EngineRun* run = link->run();
+    QSignalSpy available(link, &EngineLink::resultsAvailable);
+    LegendWidget::instance()->hide();
+
+    ESOParameters parameters;
+    parameters.setFilterRadius(1.5);
+    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(10);
+    parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(4);
+    QVERIFY(link->runOptimization(parameters));
+    fixture.scene->clearScene();
+    QVERIFY(!mesh->scene());
+    const int steps = applicationUndoStack()->count();
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), 120000);
+    QTest::qWait(300);
+
+    QVERIFY(fixture.readWorkspaceFile("Report.txt").size() > 0);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(available.count(), 0);
+    QVERIFY(!LegendWidget::instance()->isVisible());
+    QCOMPARE(applicationUndoStack()->count(), steps);
+    QCOMPARE(applicationUndoStack()->undoText(), QString("'Cleared entire screen'"));
+    applicationUndoStack()->undo();
+    QCOMPARE(mesh->scene(), fixture.scene);
+    QCOMPARE(plateStates(mesh), domain);
+}
+
+void TestRunSafety::unsoundModelsAreRefusedBeforeAnythingIsWritten_data() {
+    QTest::addColumn<bool>("plates");
+    QTest::addColumn<bool>("constraint");
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("analysis, no plate") << false << true << true << false << "no plate";
+    QTest::newRow("analysis, no constraint") << true << false << true << false << "No constraint";
+    QTest::newRow("analysis, no load") << true << true << false << false << "No load";
+    QTest::newRow("optimization, no plate") << false << true << true << true << "no plate";
+    QTest::newRow("optimization, no constraint")
+        << true << false << true << true << "No constraint";
+    QTest::newRow("optimization, no load") << true << true << false << true << "No load";
+}
+
+void TestRunSafety::unsoundModelsAreRefusedBeforeAnythingIsWritten() {
+    QFETCH(bool, plates);
+    QFETCH(bool, constraint);
+    QFETCH(bool, load);
+    QFETCH(bool, optimize);
+    QFETCH(QString, cause);
+    EngineFixture fixture;
+    EvolveMesh* mesh = fixture.buildMesh(400, 200);
+    if (plates)
+        fixture.switchOn(0, 3, 0, 3);
+    // Items off the structure count for nothing.
+    fixture.addConstraint(QPointF(350, 150), 3);
+    fixture.addLoad(QPointF(350, 100), 0, -1000);
+    if (constraint)
+        fixture.addConstraint(QPointF(0, 100), 3);
+    if (load)
+        fixture.addLoad(QPointF(200, 100), 0, -1000);
+    EngineLink* link = EngineLink::of(mesh);
+
+    QString title;
+    QString text;
+    EngineFixture::onNextModal([&](QWidget* box) {
+        title = box->windowTitle();
+        text = static_cast<QMessageBox*>(box)->text();
+        box->close();
+    });
+    ESOParameters parameters;
+    const bool started = optimize ? link->runOptimization(parameters) : link->runAnalysis();
+    QVERIFY(!started);
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QCOMPARE(title, QString("TOPAX"));
+    QVERIFY(!link->run()->isRunning());
+    QVERIFY(!link->run()->progressBox());
+    QVERIFY(!QFile::exists(fixture.workspaceFile("BMesh.txt")));
+    QVERIFY(!QFile::exists(fixture.workspaceFile("Parameters.txt")));
+}
+
+// Supports that fix only x leave the cantilever free to slide up and down: the engine finds
+// the stiffness matrix singular, and the analysis says so instead of simply finishing.
+void TestRunSafety::mechanismEndsWithAWarning() {
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 8, 4, 1);
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    QString title;
+    QString text;
+    EngineFixture::onNextModal([&](QWidget* box) {
+        title = box->windowTitle();
+        text = static_cast<QMessageBox*>(box)->text();
+        box->close();
+    });
+    QVERIFY(link->runAnalysis());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(title, QString("FEA Warning"));
+    QVERIFY2(text.contains("mechanism"), qPrintable(text));
+}
+
+void TestRunSafety::oneRunAtATimeAndClosingAsks() {
+    EngineFixture fixture;
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    auto* window = new Strukta;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Strukta> alive(window);
+    window->show();
+    window->openProject(STRUKTA_EXAMPLES_DIR "/cantilever.xml");
+    EvolveMesh* mesh = window->scene()->meshItem();
+    QVERIFY(mesh);
+    EngineRun* run = EngineLink::of(mesh)->run();
+    QPointer<QMessageBox> progress;
+
+    ESOParameters parameters;
+    parameters.setFilterRadius(0.15);
+    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(0.01);
+    parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(999);
+    QVERIFY(EngineLink::of(mesh)->runOptimization(parameters));
+    progress = run->progressBox();
+    QVERIFY(progress);
+    QTRY_VERIFY_WITH_TIMEOUT(run->currentIteration() >= 1, 120000);
+
+    // Neither run starts while one is going on.
+    for (const char* name : {"actionFEA", "actionESO"}) {
+        QString text;
+        EngineFixture::onNextModal([&](QWidget* box) {
+            text = static_cast<QMessageBox*>(box)->text();
+            box->close();
+        });
+        window->action(name)->trigger();
+        QVERIFY2(text.contains("in progress"), name);
+        QVERIFY(run->isRunning());
+    }
+
+    // Closing asks; No keeps everything as it is, Yes ends the engine and every box with the
+    // window.
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString text;
+        EngineFixture::onNextModal([&](QWidget* box) {
+            auto* question = static_cast<QMessageBox*>(box);
+            text = question->text();
+            question->button(answer)->click();
+        });
+        window->action("actionE_xit")->trigger();
+        QVERIFY(text.contains("Stop it and quit?"));
+        if (answer == QMessageBox::No) {
+            QVERIFY(alive && alive->isVisible());
+            QVERIFY(run->isRunning());
+        }
+    }
+    QTRY_VERIFY(!alive);
+    QVERIFY(!EngineRun::anyRunning());
+    QVERIFY(!progress || !progress->isVisible());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+}
+
+QTEST_MAIN(TestRunSafety)
+#include "tst_run_safety.moc"
