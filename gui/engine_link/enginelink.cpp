@@ -166,6 +166,7 @@ void EngineLink::startOptimization(QWidget* parent) {
         return;
     ESOParameters dialog(parent ? parent : QApplication::activeWindow());
     auto* scene = qobject_cast<EvolveScene*>(mesh->scene());
+    dialog.setElementSize(mesh->pixelNodeDistance() * (scene ? scene->mmInPixel() : 0.01));
     // The values last accepted for this design; a design without them starts from the
     // defaults with a filter radius of three node distances.
     if (scene && scene->optimizationParameters()) {

@@ -9,6 +9,9 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 // The engine takes ratios strictly between 0 and 1 and a filter radius above 0: the smallest
 // value offered is the smallest the two decimals show, a percentage stays below 100.
@@ -103,6 +106,14 @@ bool ESOParameters::newOptimizationRun() const {
 
 bool ESOParameters::keepLoadPlates() const {
     return keepLoadPlatesCheckBox->isChecked();
+}
+
+void ESOParameters::setElementSize(double metres) {
+    const double reach = metres / std::sqrt(2.0);
+    double lowest = std::ceil(reach * 100) / 100;
+    if (lowest <= reach)
+        lowest += 0.01;
+    filterRadiusSpin->setMinimum(std::max(0.01, lowest));
 }
 
 void ESOParameters::setFilterRadius(double metres) {

@@ -25,6 +25,9 @@ public:
     bool keepLoadPlates() const;
 
     void setFilterRadius(double metres);
+    // The side of a plate in metres: the engine needs a filter radius that reaches the corners
+    // of every plate from its centre, so the radius offered starts above half the diagonal.
+    void setElementSize(double metres);
 
     // All values of the dialog but the "New optimization run" choice, which belongs to one run.
     OptimizationParameters parameters() const;

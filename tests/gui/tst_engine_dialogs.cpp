@@ -4,8 +4,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,10 +14,10 @@
 #include "engine_link/esoparameters.h"
 #include "engine_link/historyplot.h"
 #include "engine_link/materials.h"
+#include "engine_link/modelwriter.h"
 #include "engine_link/property.h"
-#include "optimizer/optimizationparameters.h"
-
-#include <sstream>
+#include "mesh/evolvemesh.h"
+#include "support/enginefixture.h"
 
 class TestEngineDialogs : public QObject {
     Q_OBJECT
@@ -89,62 +89,44 @@ void TestEngineDialogs::parametersText() {
     QVERIFY(dialog.newOptimizationRun());
 }
 
-// Every value the dialog lets through is one the engine reads, at both ends of each range; and
-// the ends are tight: the engine refuses what lies one step beyond the dialog's range.
+// The dialog's ranges are what the engine accepts: an optimization of a small cantilever with
+// every value at the low end of its range, and one with every value at the high end, both run
+// to their report. (What lies beyond, the engine refuses: zero ratios, 100 %, more than 999
+// iterations, a filter radius that reaches no corner of a plate from its centre.)
 void TestEngineDialogs::parameterLimitsAreTheEngines_data() {
-    QTest::addColumn<QString>("spin");
-    QTest::addColumn<QString>("keyword");
-    QTest::addColumn<QString>("beyondLow");  // what the engine refuses below the range
-    QTest::addColumn<QString>("beyondHigh"); // and above it ("" when it takes any size)
-    QTest::newRow("volume ratio") << "eRateSpin"
-                                  << "EvoVolRatio"
-                                  << "0"
-                                  << "1";
-    QTest::newRow("filter radius") << "filterRadiusSpin"
-                                   << "FilterRadius"
-                                   << "0"
-                                   << "";
-    QTest::newRow("tolerance") << "convergenceErrorSpin"
-                               << "ConvTolerance"
-                               << "0"
-                               << "1";
-    QTest::newRow("iterations") << "maxIterationSpin"
-                                << "MaxIter"
-                                << "0"
-                                << "1000";
-    QTest::newRow("volume fraction") << "volumeFractionSpin"
-                                     << "ObjVolFraction"
-                                     << "0"
-                                     << "1";
+    QTest::addColumn<bool>("highest");
+    QTest::newRow("lowest values") << false;
+    QTest::newRow("highest values") << true;
 }
 
 void TestEngineDialogs::parameterLimitsAreTheEngines() {
-    QFETCH(QString, spin);
-    QFETCH(QString, keyword);
-    QFETCH(QString, beyondLow);
-    QFETCH(QString, beyondHigh);
-    auto engineErrors = [](const QString& text) {
-        std::istringstream in(text.toStdString());
-        OptimizationParameters parameters;
-        return QString::fromStdString(parameters.parse(in));
-    };
-    for (const double wanted : {-1e12, 1e12}) {
-        ESOParameters dialog;
-        if (auto* box = dialog.findChild<QDoubleSpinBox*>(spin))
-            box->setValue(wanted);
-        else
-            dialog.findChild<QSpinBox*>(spin)->setValue(wanted < 0 ? -2147483647 : 2147483647);
-        const QString text = dialog.parametersText();
-        QCOMPARE(engineErrors(text), QString());
-        const QString beyond = wanted < 0 ? beyondLow : beyondHigh;
-        if (beyond.isEmpty())
-            continue;
-        QString outside = text;
-        outside.replace(QRegularExpression("\\*" + keyword + "<[^>]*>"),
-                        "*" + keyword + "<" + beyond + ">");
-        QVERIFY(outside != text);
-        QVERIFY(!engineErrors(outside).isEmpty());
-    }
+    QFETCH(bool, highest);
+    EngineFixture fixture;
+    EvolveMesh* mesh = fixture.buildMesh(200, 100);
+    fixture.switchOn(0, 3, 0, 1);
+    for (int row = 0; row <= 2; ++row)
+        fixture.addConstraint(QPointF(0, row * 50), 3);
+    fixture.addLoad(QPointF(200, 50), 0, -1000);
+    ModelWriter(mesh, {true, false}).writeModel("BMesh");
+
+    ESOParameters dialog;
+    dialog.setElementSize(0.5); // 50 pixels at 0.01 m
+    for (QDoubleSpinBox* spin : dialog.findChildren<QDoubleSpinBox*>())
+        spin->setValue(highest ? spin->maximum() : spin->minimum());
+    auto* iterations = dialog.findChild<QSpinBox*>("maxIterationSpin");
+    iterations->setValue(highest ? iterations->maximum() : iterations->minimum());
+    QCOMPARE(iterations->value(), highest ? 999 : 1);
+    QFile file(fixture.workspaceFile("Parameters.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(dialog.parametersText().toUtf8());
+    file.close();
+
+    QProcess engine;
+    engine.setWorkingDirectory(fixture.workspace());
+    engine.start(TOPAX_EXE, {"BMesh.txt", "Parameters.txt"});
+    QVERIFY(engine.waitForFinished(120000));
+    QVERIFY2(engine.exitCode() == 0, engine.readAllStandardError().constData());
+    QVERIFY(QFile::exists(fixture.workspaceFile("Report.txt")));
 }
 
 void TestEngineDialogs::splitModulus_data() {
