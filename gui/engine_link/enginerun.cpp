@@ -445,6 +445,8 @@ void EngineRun::esoCanceled() {
         process->close();
     }
     pollTimer.stop();
+    // The box telling where the run ended goes where the progress box was.
+    QWidget* owner = box ? box->parentWidget() : QApplication::activeWindow();
     closeProgressBox();
     if (!stopped || !wanted())
         return;
@@ -465,7 +467,7 @@ void EngineRun::esoCanceled() {
         QString("The optimization was stopped at iteration %1. The iterations done can be "
                 "reviewed; Revert returns to the design domain.")
             .arg(current),
-        QMessageBox::Ok, QApplication::activeWindow(), Qt::Dialog);
+        QMessageBox::Ok, owner, Qt::Dialog);
     stoppedBox->setWindowModality(Qt::NonModal);
     stoppedBox->setAttribute(Qt::WA_DeleteOnClose);
     stoppedBox->show();
