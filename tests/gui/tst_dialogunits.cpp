@@ -1,5 +1,9 @@
 #include "app/mainwindow.h"
 #include "engine_link/materials.h"
+#include "loads/freedomitem.h"
+#include "loads/loaditem.h"
+#include "mesh/evolvemesh.h"
+#include "mesh/meshnode.h"
 #include "project/undostack.h"
 #include "support/dialoganswers.h"
 #include "support/sceneevents.h"
@@ -71,8 +75,23 @@ void TestDialogUnits::unitsInSpinBoxes() {
     window.action("actionRectangle")->trigger();
     SceneEvents::drag(window.scene(), QPointF(40, 40), QPointF(200, 140));
     // The optimization dialog needs a mesh; the rectangle's own dialog needs it uncovered.
-    if (action == "actionESO")
+    if (action == "actionESO") {
         window.scene()->createMesh();
+        // A model that can be solved: a support and a load on nodes of the structure.
+        EvolveMesh* mesh = window.scene()->meshItem();
+        QList<MeshNode*> structure;
+        for (MeshNode* node : mesh->nodes()) {
+            if (EvolveMesh::isOnStructure(node))
+                structure.append(node);
+        }
+        QVERIFY(structure.size() > 1);
+        auto* support = new FreedomItem(FreedomItem::nextId());
+        support->setFreedom(3);
+        mesh->addNodeItem(support, structure.first());
+        auto* load = new LoadItem(LoadItem::nextId());
+        load->setForces(0, 100);
+        mesh->addNodeItem(load, structure.last());
+    }
 
     DialogAnswers answers;
     QStringList seen;

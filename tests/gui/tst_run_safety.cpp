@@ -26,6 +26,7 @@
 #include "mesh/evolvemesh.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
+#include "support/dialoganswers.h"
 #include "support/enginefixture.h"
 
 class TestRunSafety : public QObject {
@@ -301,31 +302,30 @@ void TestRunSafety::oneRunAtATimeAndClosingAsks() {
 
     // Neither run starts while one is going on.
     for (const char* name : {"actionFEA", "actionESO"}) {
-        QString text;
-        EngineFixture::onNextModal([&](QWidget* box) {
-            text = static_cast<QMessageBox*>(box)->text();
-            box->close();
-        });
+        DialogAnswers answers;
+        answers.buttons = {QMessageBox::Ok};
         window->action(name)->trigger();
-        QVERIFY2(text.contains("in progress"), name);
+        QCOMPARE(answers.seen.size(), 1);
+        QVERIFY2(answers.seen.first().contains("in progress"), name);
         QVERIFY(run->isRunning());
     }
 
     // Closing asks; No keeps everything as it is, Yes ends the engine and every box with the
-    // window.
-    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
-        QString text;
-        EngineFixture::onNextModal([&](QWidget* box) {
-            auto* question = static_cast<QMessageBox*>(box);
-            text = question->text();
-            question->button(answer)->click();
-        });
+    // window (after the question about unsaved work, if the design has any).
+    {
+        DialogAnswers answers;
+        answers.buttons = {QMessageBox::No};
         window->action("actionE_xit")->trigger();
-        QVERIFY(text.contains("Stop it and quit?"));
-        if (answer == QMessageBox::No) {
-            QVERIFY(alive && alive->isVisible());
-            QVERIFY(run->isRunning());
-        }
+        QCOMPARE(answers.seen.size(), 1);
+        QVERIFY(answers.seen.first().contains("Stop it and quit?"));
+        QVERIFY(alive && alive->isVisible());
+        QVERIFY(run->isRunning());
+    }
+    {
+        DialogAnswers answers;
+        answers.buttons = {QMessageBox::Yes, QMessageBox::Discard};
+        window->action("actionE_xit")->trigger();
+        QVERIFY(answers.seen.first().contains("Stop it and quit?"));
     }
     QTRY_VERIFY(!alive);
     QVERIFY(!EngineRun::anyRunning());
