@@ -285,7 +285,12 @@ void TestRunSafety::oneRunAtATimeAndClosingAsks() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<Strukta> alive(window);
     window->show();
-    window->openProject(STRUKTA_EXAMPLES_DIR "/cantilever.xml");
+    {
+        // Whatever an earlier test left on the shared undo stack is not kept.
+        DialogAnswers answers;
+        answers.buttons = {QMessageBox::Discard};
+        window->openProject(STRUKTA_EXAMPLES_DIR "/cantilever.xml");
+    }
     EvolveMesh* mesh = window->scene()->meshItem();
     QVERIFY(mesh);
     EngineRun* run = EngineLink::of(mesh)->run();
