@@ -212,7 +212,9 @@ void TestOptimizationRuns::engineFailure() {
     });
     // The dialog offers no radius of 0, so the parameters file is handed to the run directly.
     link->run()->runOptimization(ESOParameters::parametersText(2, 0, 0.1, 200, 50), true, [mesh] {
-        ModelWriter(mesh, {true, false}).writeModel("BMesh");
+        ModelWriter writer(mesh, {true, false});
+        writer.writeModel("BMesh");
+        return writer.writeFailure();
     });
     QVERIFY(finished.wait(60000));
     QCOMPARE(title, QString("Strukta error"));
