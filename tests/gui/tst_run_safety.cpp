@@ -135,13 +135,16 @@ void TestRunSafety::stopKeepsIterationsAndRevertGivesTheDomain() {
     QSignalSpy polled(run, &EngineRun::iterationChanged);
     QSignalSpy available(link, &EngineLink::resultsAvailable);
 
-    // Small steps towards half the volume: far more iterations than the test waits for.
+    // Small steps towards a hundredth of the volume: far more iterations than the test waits for.
     ESOParameters parameters;
     parameters.setFilterRadius(1.5);
-    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(1);
+    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(0.5);
+    parameters.findChild<QDoubleSpinBox*>("volumeFractionSpin")->setValue(1);
+    parameters.findChild<QDoubleSpinBox*>("convergenceErrorSpin")->setValue(0.01);
     parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(999);
     QVERIFY(link->runOptimization(parameters));
     QTRY_VERIFY_WITH_TIMEOUT(run->currentIteration() >= 3, 120000);
+    QVERIFY(run->isRunning());
     qobject_cast<QPushButton*>(run->progressBox()->buttons().first())->click();
     QVERIFY(!run->isRunning());
 
