@@ -78,7 +78,18 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
         return false;
     }
     const QRectF area = scene->sceneRect();
-    const double m = model.metresPerUnit(area.width(), area.height());
+    double m = model.metresPerUnit(area.width(), area.height());
+    // The mesh covers the whole scene: when the margin around a small, finely meshed model would
+    // ask for more nodes than the engine takes, the scene is scaled to the coarsest spacing that
+    // fits, as long as the model (and one more row and column) still lies inside it.
+    if (MeshLimits::nodeCount(area.size(), model.spacing() / m) > MeshLimits::MaxNodes) {
+        const double coarsest = model.spacing() / MeshLimits::smallestSpacing(area.size());
+        const double tightest =
+            std::max((model.distinctX.last() + model.spacing()) / area.width(),
+                     (model.distinctY.last() + model.spacing()) / area.height());
+        if (coarsest >= tightest)
+            m = coarsest;
+    }
     const double spacing = model.spacing() / m;
     if (!(m > 0) || !std::isfinite(m) || !(spacing > 0) || !std::isfinite(spacing)) {
         *error = QStringLiteral("its node coordinates give no usable scale (largest x %1 m, "

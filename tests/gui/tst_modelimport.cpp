@@ -338,10 +338,6 @@ void TestModelImport::shippedEngineModelsImport() {
     QFETCH(double, spacing);
     EvolveScene scene;
     QString error;
-    QEXPECT_FAIL("fine cantilever",
-                 "the import lays the grid over the whole scene at the model's spacing, which "
-                 "passes the engine's node limit for 80 x 40 plates",
-                 Abort);
     QVERIFY2(
         ModelImport::importFile(&scene, QStringLiteral(STRUKTA_EXAMPLES_DIR "/") + name, &error),
         qPrintable(error));
