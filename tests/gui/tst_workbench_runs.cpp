@@ -112,6 +112,20 @@ void TestWorkbenchRuns::analysisThenOptimization() {
              QString("Largest displacement\n%1 m at node %2")
                  .arg(QString::number(largest, 'E', 3))
                  .arg(largestNode));
+    // The legend's top band starts within one band of the largest ".vms" stress, and its label
+    // is that level in MPa, as the caption says.
+    double top = 0;
+    for (qsizetype k = 0; k < vms.size() / 8; ++k)
+        top = std::max(top, qFromLittleEndian<double>(vms.constData() + 8 * k));
+    const QList<double>& levels = LegendWidget::instance()->levels();
+    QVERIFY(levels.size() > 1);
+    const double highest = *std::max_element(levels.begin(), levels.end());
+    const double band = std::abs(levels.at(1) - levels.at(0));
+    QVERIFY2(highest <= top && top <= highest + band * 1.000001,
+             qPrintable(QString("top band %1 Pa, largest stress %2 Pa").arg(highest).arg(top)));
+    const double label = LegendWidget::levelText(highest).toDouble();
+    QVERIFY2(std::abs(label - top / 1e6) <= band / 1e6 * 1.01,
+             qPrintable(QString("top label %1, largest stress %2 MPa").arg(label).arg(top / 1e6)));
     // Off the structure there is nothing to read.
     SceneEvents::move(fixture.scene, QPointF(13.5 * d, 7.5 * d), Qt::NoButton);
     QCOMPARE(readout->text(), QString());
