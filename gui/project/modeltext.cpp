@@ -1,7 +1,6 @@
 #include "project/modeltext.h"
 
 #include "fea/modelreader.h"
-#include "project/modelgeneration.h"
 
 #include <QStringList>
 
@@ -141,12 +140,7 @@ ModelText ModelText::parse(const QString& text) {
     }
 
     if (!generationRecords.isEmpty()) {
-        for (const Element& e : std::as_const(model.elements))
-            generation.elements.append({e.id,
-                                        e.property,
-                                        e.type,
-                                        {e.nodes[0], e.nodes[1], e.nodes[2], e.nodes[3]},
-                                        e.designFlag});
+        generation.elements = model.elements;
         const qsizetype givenNodes = generation.nodes.size();
         if (!generation.expand(generationRecords, &model.error)) {
             model.error = QStringLiteral("its generation records cannot be read: ") + model.error;
@@ -158,13 +152,7 @@ ModelText ModelText::parse(const QString& text) {
                 xs.append(node.position.x());
                 ys.append(node.position.y());
             }
-            model.elements.clear();
-            for (const ModelGeneration::Element& e : std::as_const(generation.elements))
-                model.elements.append({e.id,
-                                       e.property,
-                                       e.type,
-                                       {e.nodes[0], e.nodes[1], e.nodes[2], e.nodes[3]},
-                                       e.designFlag});
+            model.elements = generation.elements;
         }
     }
     model.distinctX = distinctSorted(xs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/modelgeneration.h"
+
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -13,13 +15,8 @@
 // or damaged record never reads past its fields.
 class ModelText {
 public:
-    struct Element {
-        int id = 0;
-        int property = 0;
-        int type = 0;
-        int nodes[4] = {0, 0, 0, 0};
-        int designFlag = 0;
-    };
+    // The element record, as the generation of elements produces it.
+    using Element = ModelGeneration::Element;
     struct Property {
         double youngsModulus = 0;
         double poisson = 0;
