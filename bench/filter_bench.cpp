@@ -11,6 +11,7 @@
 #include "optimizer/optimizer.h"
 #include "optimizer/sensitivityfilter.h"
 #include "optimizer/snapshotwriter.h"
+#include "quietstdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,26 +82,6 @@ OptimizationParameters parameters(int maxIterations) {
     p.targetRemoved = 0.5;
     return p;
 }
-
-/// Runs the engine's console output into /dev/null while alive.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 /// A scratch working directory for the files the optimizer writes.
 class WorkDir {

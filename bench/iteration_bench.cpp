@@ -9,6 +9,7 @@
 #include "fea/skyline.h"
 #include "gridmodel.h"
 #include "programrun.h"
+#include "quietstdout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,26 +29,6 @@ constexpr int NodesX = 200, NodesY = 100;
 constexpr int Iterations = 10;
 const char* const PeerScript = "/work/shared/peer/simp88.py";
 const char* const PeerPython = "/usr/bin/python3";
-
-// Runs engine steps with their console lines sent to /dev/null.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 double cpuNow() {
     timespec t{};

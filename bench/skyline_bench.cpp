@@ -5,6 +5,7 @@
 #include "fea/cmesh.h"
 #include "fea/skyline.h"
 #include "gridmodel.h"
+#include "quietstdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,26 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the engine steps quietly: their progress lines would swamp the benchmark report.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 // A working directory holding the grid model, removed at the end.
 struct GridCase {
