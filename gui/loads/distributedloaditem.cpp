@@ -36,12 +36,16 @@ void DistributedLoadItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
     if (points.isEmpty())
         return;
     painter->setBrush(brush());
-    const QPainterPath arrow = LoadItem::arrowPath(xforce, yforce, static_cast<int>(arrowRadius));
+    // A mesh copy holds the y component as typed, the drawn item holds it negated: both show
+    // the typed direction.
+    const bool meshCopy = qgraphicsitem_cast<EvolveMesh*>(parentItem()) != nullptr;
+    const QPainterPath arrow =
+        LoadItem::arrowPath(xforce, meshCopy ? yforce : -yforce, static_cast<int>(arrowRadius));
     const QPointF tail(LoadItem::AnchorOffset, LoadItem::AnchorOffset);
     const qsizetype count = std::max<qsizetype>(points.size() - 1, 1);
     // A mesh copy acts on every node point (the last point closes the line); the drawn item
     // shows one arrow at the mean of its points.
-    if (qgraphicsitem_cast<EvolveMesh*>(parentItem())) {
+    if (meshCopy) {
         for (qsizetype i = 0; i < count; ++i)
             painter->drawPath(arrow.translated(points.at(i) - tail));
     } else {

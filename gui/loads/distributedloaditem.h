@@ -5,7 +5,8 @@
 
 /// A load acting on every node along a dragged line or around a dragged rectangle. The scene
 /// keeps the drawn item (one arrow at the mean of its points); the mesh keeps a copy whose line
-/// holds the node points (relative to pos()) and draws one arrow at each of them.
+/// holds the node points (relative to pos()) and draws one arrow at each of them. The y
+/// component is held as for LoadItem: typed in the copy, negated in the drawn item.
 class DistributedLoadItem : public QAbstractGraphicsShapeItem {
 public:
     enum { Type = QGraphicsItem::UserType + 11 };

@@ -76,7 +76,19 @@ QRectF LoadItem::boundingRect() const {
 }
 
 QPainterPath LoadItem::shape() const {
-    return arrowPath(xforce, yforce, static_cast<int>(arrowRadius));
+    return arrow();
+}
+
+double LoadItem::typedYForce() const {
+    return qgraphicsitem_cast<EvolveMesh*>(parentItem()) ? yforce : -yforce;
+}
+
+void LoadItem::setTypedForces(double x, double y) {
+    setForces(x, qgraphicsitem_cast<EvolveMesh*>(parentItem()) ? y : -y);
+}
+
+QPainterPath LoadItem::arrow() const {
+    return arrowPath(xforce, typedYForce(), static_cast<int>(arrowRadius));
 }
 
 void LoadItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -85,7 +97,7 @@ void LoadItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     // Over a stress picture the arrow gets a black outline so it stays visible.
     if (LegendWidget::isShown())
         painter->setPen(QPen(Qt::black));
-    painter->drawPath(arrowPath(xforce, yforce, static_cast<int>(arrowRadius)));
+    painter->drawPath(arrow());
 }
 
 void LoadItem::highlight(bool on) {
@@ -139,7 +151,7 @@ void LoadItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
         return spin;
     };
     QDoubleSpinBox* xSpin = makeSpin(xforce);
-    QDoubleSpinBox* ySpin = makeSpin(yforce);
+    QDoubleSpinBox* ySpin = makeSpin(typedYForce());
     layout->addRow(QStringLiteral("Force-X"), xSpin);
     layout->addRow(QStringLiteral("Force-Y"), ySpin);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -148,7 +160,7 @@ void LoadItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     layout->addRow(buttons);
     // A load of zero in both directions is no load: keep the old values then.
     if (dialog.exec() == QDialog::Accepted && (xSpin->value() != 0.0 || ySpin->value() != 0.0)) {
-        setForces(xSpin->value(), ySpin->value());
+        setTypedForces(xSpin->value(), ySpin->value());
         markDesignChanged();
         if (auto* mesh = qgraphicsitem_cast<EvolveMesh*>(parentItem()))
             mesh->setModelChanged(true);

@@ -12,8 +12,10 @@ class EvolveMesh;
 struct MeshNode;
 
 /// A point load drawn as an arrow whose tail is the load's anchor point. Scene-level loads are
-/// top-level items; the mesh keeps a node-attached copy of each as its child. The stored y
-/// component follows the screen (y down): see the sign notes at copyForMesh().
+/// top-level items; the mesh keeps a node-attached copy of each as its child. A copy holds the
+/// y component as typed (up positive, written negated to the model, whose y points down); a
+/// scene-level item holds it negated (screen y points down), and so it is kept in project
+/// files. Either is drawn, and offered for editing, as typed.
 class LoadItem : public QAbstractGraphicsShapeItem {
 public:
     enum { Type = QGraphicsItem::UserType + 7 };
@@ -46,6 +48,10 @@ public:
         yforce = y;
         update();
     }
+    /// The y component as typed, whichever way the item holds it: what its arrow shows.
+    double typedYForce() const;
+    /// Sets the forces from typed values (y up positive).
+    void setTypedForces(double x, double y);
     double xAccel() const { return accelx; }
     double yAccel() const { return accely; }
     void setAccelerations(double x, double y) {
@@ -76,6 +82,8 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    QPainterPath arrow() const;
+
     double xforce = 0.0;
     double yforce = 0.0;
     double accelx = 0.0;

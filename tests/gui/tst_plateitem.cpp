@@ -341,7 +341,8 @@ void TestPlateItem::doubleClickEditsLoad_data() {
     QTest::addColumn<double>("typedY");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QPointF>("expected");
-    QTest::newRow("accepted") << 3.0 << -4.0 << true << QPointF(3, -4);
+    // The dialog takes the y force as typed; a drawn load holds it negated (screen y down).
+    QTest::newRow("accepted") << 3.0 << -4.0 << true << QPointF(3, 4);
     QTest::newRow("accepted zero keeps the old values") << 0.0 << 0.0 << true << QPointF(10, 0);
     QTest::newRow("cancelled") << 3.0 << 4.0 << false << QPointF(10, 0);
 }
