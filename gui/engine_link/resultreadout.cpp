@@ -52,9 +52,9 @@ ResultReadout::Reading ResultReadout::at(EvolveMesh* mesh, const QPointF& sceneP
 
 QString ResultReadout::text(const Reading& reading) {
     QStringList parts;
+    // The element's number stands in the status bar's "Element ID" label already.
     if (reading.element != 0)
-        parts << QString("Element %1: %2 MPa, %3")
-                     .arg(reading.element)
+        parts << QString("Stress %1 MPa, %2")
                      .arg(QString::number(reading.stressMPa, 'g', 4), reading.state);
     if (reading.node != 0) {
         const QPointF& u = reading.displacement;

@@ -22,6 +22,7 @@ public:
     // on a node within nodeReach scene units of it (at least a fifth of the node spacing, at
     // most half of it).
     static Reading at(EvolveMesh* mesh, const QPointF& scenePos, double nodeReach = 0);
-    // One status bar line; empty when there is nothing to say.
+    // One status bar line; empty when there is nothing to say. The element number is left out:
+    // the status bar names it in its "Element ID" label.
     static QString text(const Reading& reading);
 };

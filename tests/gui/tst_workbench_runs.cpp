@@ -83,9 +83,11 @@ void TestWorkbenchRuns::analysisThenOptimization() {
     SceneEvents::move(fixture.scene, hovered->mapToScene(hovered->boundingRect().center()),
                       Qt::NoButton);
     const double stress = qFromLittleEndian<double>(vms.constData() + 8 * (element - 1));
-    QCOMPARE(readout->text(), QString("Element %1: %2 MPa, design")
-                                  .arg(element)
-                                  .arg(QString::number(stress / 1e6, 'g', 4)));
+    // The element number stands once, in the "Element ID" label.
+    QCOMPARE(window->findChild<QLabel*>("elementLabel")->text(),
+             QString("Element ID %1 ").arg(element));
+    QCOMPARE(readout->text(),
+             QString("Stress %1 MPa, design").arg(QString::number(stress / 1e6, 'g', 4)));
     MeshNode* corner = hovered->corners().first();
     const int number = mesh->nodeNumberOf().value(corner->id);
     SceneEvents::move(fixture.scene, mesh->shownPosition(corner) + QPointF(1, 1), Qt::NoButton);
