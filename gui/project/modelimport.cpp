@@ -123,15 +123,14 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
     scene->setPixelNodeDistance(spacing);
     scene->createMesh();
     if (EvolveMesh* mesh = scene->meshItem())
-        applyModelText(mesh, scene, text);
+        applyModel(mesh, scene, model);
     return true;
 }
 
-void ModelImport::applyModelText(EvolveMesh* mesh, EvolveScene* scene, const QString& text) {
+void ModelImport::applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelText& model) {
     for (PlateItem* plate : mesh->plates())
         plate->switchOff(true);
 
-    const ModelText model = ModelText::parse(text);
     const double m = scene->mmInPixel();
     // The mesh node at the position of a model node (an id without a node record counts as
     // (0, 0)), or null. Coordinates written with few decimals (the engine's snapshots keep four)

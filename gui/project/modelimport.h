@@ -4,6 +4,7 @@
 
 class EvolveMesh;
 class EvolveScene;
+class ModelText;
 class QWidget;
 
 // "Import Model": rebuilds a meshed design from a model text file in the engine's format, as
@@ -29,8 +30,9 @@ public:
     // in error, the scene untouched, when the nodes give no grid.
     static bool importModelText(EvolveScene* scene, const QString& text, QString* error);
 
-    // The mesh part: every plate off (keeping result colours), then the text's elements switched
-    // on, its forces and constraints attached to the nodes at their positions. Elements, forces
-    // and constraints whose node is not a mesh node are left out.
-    static void applyModelText(EvolveMesh* mesh, EvolveScene* scene, const QString& text);
+private:
+    // The mesh part: every plate off (keeping result colours), then the model's elements
+    // switched on, its forces and constraints attached to the nodes at their positions.
+    // Elements, forces and constraints whose node is not a mesh node are left out.
+    static void applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelText& model);
 };
