@@ -4,15 +4,15 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class EvolveCanvas;
 class EvolveMesh;
 class EvolveStatusBar;
+class MainActions;
 class ProjectSession;
 class QAction;
-class QActionGroup;
 class QHBoxLayout;
-class QMenu;
-class QToolBar;
 
 // The main window of the workbench. It owns the canvas, the scene and the status bar, carries
 // every action of the program in its menus and toolbars, keeps the drawing tools mutually
@@ -24,7 +24,7 @@ class QToolBar;
 // offer to save modified work first.
 //
 // Every action is a child of the window with the object name listed in its action table
-// (actionZoom_In, actionDraw_Mesh, ...); action() finds one by that name.
+// (MainActions: actionZoom_In, actionDraw_Mesh, ...); action() finds one by that name.
 class Strukta : public QMainWindow {
     Q_OBJECT
 public:
@@ -105,7 +105,6 @@ private:
     // The scene's mesh when a run may start on it; otherwise null after saying why.
     EvolveMesh* meshReadyToRun(const QString& title);
     void setupUi();
-    void createActions();
     void makeConnections();
     // Keeps at most one drawing tool checked after `changed` was switched, and brings the scene's
     // mode, mesh edit mode and cursor in line; with nothing checked Select region takes over.
@@ -116,20 +115,9 @@ private:
     // Zoom 1 at the top-left corner and the resting tool, as at start.
     void resetView();
 
-    QActionGroup* regionKindGroup = nullptr;
+    std::unique_ptr<MainActions> actionTable;
     QWidget* central = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
-    QMenu* menuFile = nullptr;
-    QMenu* menuEdit = nullptr;
-    QMenu* menuView = nullptr;
-    QMenu* menuDraw = nullptr;
-    QMenu* menuRecent = nullptr;
-    QMenu* menuHelp = nullptr;
-    QToolBar* mainToolBar = nullptr;
-    QToolBar* drawToolbar = nullptr;
-    QToolBar* esoToolbar = nullptr;
-    QAction* undoAction = nullptr;
-    QAction* redoAction = nullptr;
 
     EvolveCanvas* evolveCanvas = nullptr;
     EvolveScene* evolveScene = nullptr;
