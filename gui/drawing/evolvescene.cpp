@@ -15,11 +15,13 @@
 #include "loads/loaditem.h"
 #include "loads/nodeplateselectionitem.h"
 #include "mesh/evolvemesh.h"
+#include "mesh/meshclipboard.h"
 #include "mesh/meshlimits.h"
 #include "project/createundocommand.h"
 #include "project/deleteallcommand.h"
 #include "project/deletemeshcommand.h"
 #include "project/undostack.h"
+#include "shapeclipboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -941,8 +943,18 @@ void EvolveScene::showDisplacements(bool show) {
 }
 
 void EvolveScene::cut() {
-    if (hasMesh())
-        mesh->cutSelection();
+    if (shapeSelection.isEmpty()) {
+        if (hasMesh() && mesh->cutSelection())
+            ShapeClipboard::instance().clear();
+        return;
+    }
+    const QList<QGraphicsItem*> shapes = shapeSelection;
+    ShapeClipboard::instance().copy(shapes, true);
+    MeshClipboard::instance().clear();
+    unhighlightAll();
+    auto* step = new DeleteAllCommand(this, shapes);
+    step->setText(QStringLiteral("'Cut Shapes'"));
+    applicationUndoStack()->push(step);
 }
 
 bool EvolveScene::deleteSelection() {
@@ -966,13 +978,37 @@ bool EvolveScene::deleteSelection() {
 }
 
 void EvolveScene::copy() {
-    if (hasMesh())
-        mesh->copySelection();
+    if (ShapeClipboard::instance().copy(shapeSelection))
+        MeshClipboard::instance().clear();
+    else if (hasMesh() && mesh->copySelection())
+        ShapeClipboard::instance().clear();
 }
 
 void EvolveScene::paste() {
-    if (hasMesh())
-        mesh->paste();
+    ShapeClipboard& clipboard = ShapeClipboard::instance();
+    if (clipboard.isEmpty()) {
+        if (hasMesh())
+            mesh->paste();
+        return;
+    }
+    const QList<QGraphicsItem*> shapes =
+        clipboard.paste(sceneRect(), hasMesh() ? mesh->pixelNodeDistance() : 0.0);
+    QUndoStack* stack = applicationUndoStack();
+    stack->beginMacro(QStringLiteral("'Pasted'"));
+    unhighlightAll();
+    for (QGraphicsItem* item : shapes) {
+        addItem(item);
+        stack->push(new CreateUndoCommand(this, item, false));
+        absorbIntoMesh(item);
+        item->setZValue(nextZValue());
+        // Under a mesh the pasted shapes are hidden; what shows is the plates they switched.
+        if (!hasMesh()) {
+            BaseItem* shape = shapeBase(item);
+            shape->setSelectionList(&shapeSelection);
+            shape->highlight(true);
+        }
+    }
+    stack->endMacro();
 }
 
 void EvolveScene::unEvolve() {

@@ -118,6 +118,11 @@ public:
     void setMeshEditMode(int mode);
     void showStresses(bool show);
     void showDisplacements(bool show);
+    // Edit > Cut, Copy, Paste. Selected shapes are cut and copied as a drawing program does
+    // (rules in ShapeClipboard); without them the mesh's selection is (rules in MeshClipboard).
+    // The clipboard holds what was copied last: a copy of shapes empties the mesh clipboard and
+    // the other way round. Pasted shapes are one undo step with what the mesh makes of them;
+    // without a mesh they become the selection.
     void cut();
     void copy();
     void paste();

@@ -399,15 +399,16 @@ void EvolveMesh::addNodeItem(QGraphicsItem* item, MeshNode* node) {
     setModelChanged(true);
 }
 
-void EvolveMesh::copySelection() {
-    MeshClipboard::instance().copyFrom(this);
+bool EvolveMesh::copySelection() {
+    return MeshClipboard::instance().copyFrom(this);
 }
 
-void EvolveMesh::cutSelection() {
+bool EvolveMesh::cutSelection() {
     if (!MeshClipboard::instance().copyFrom(this))
-        return;
+        return false;
     deleteSelection();
     plateSelection->clear();
+    return true;
 }
 
 void EvolveMesh::paste() {

@@ -81,9 +81,10 @@ public:
     /// plates off, as one undo step.
     void deleteSelection();
     /// Clipboard operations (rules in MeshClipboard): copy the selection, cut it (copy, then
-    /// delete it and empty the plate selection), paste the clipboard onto this mesh.
-    void copySelection();
-    void cutSelection();
+    /// delete it and empty the plate selection), paste the clipboard onto this mesh. Copy and
+    /// cut return whether the selection held anything to copy.
+    bool copySelection();
+    bool cutSelection();
     void paste();
     /// Makes a new load, distributed load or constraint a child of the mesh attached to `node`
     /// (point loads and constraints), watched by the mesh, and pushes it as a step that merges
