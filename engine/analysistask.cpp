@@ -86,6 +86,10 @@ void CAnalysisTask::compute() {
     if (m.analysisType != 1)
         return;
     m.solve();
+    // A model read for this analysis alone needs the factor no longer: its storage goes back
+    // before the element results take theirs. The optimizer's model keeps it for the next one.
+    if (ownsModel_)
+        m.releaseStiffness();
     m.storeDisplacements();
     // A solution that overflowed (loads of 1e300, a stiffness out of range) is no result.
     for (const CNode& node : m.nodes) {

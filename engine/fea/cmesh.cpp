@@ -188,10 +188,8 @@ void CMesh::initElement(CElement& element, std::span<const int> values) const {
     element.gaussPoints = {-CElement::GaussCoordinate, CElement::GaussCoordinate};
     element.gaussWeights = {1.0, 1.0};
     element.gaussCounts = {2, 2, nodeCount == 8 ? 2 : 1};
-    element.gaussRecords.assign(
-        static_cast<std::size_t>(element.gaussCounts[0] * element.gaussCounts[1] *
-                                 element.gaussCounts[2]),
-        GaussPointRecord{});
+    // Records are made by the stress computation; a model waiting for its analysis holds none.
+    element.gaussRecords.clear();
     element.vonMises = 0.0;
     element.strainEnergy = 0.0;
 }
@@ -201,13 +199,18 @@ void CMesh::reset() {
 }
 
 void CMesh::releaseSolverArrays() {
-    diagonalAddresses = {};
-    columnHeights = {};
-    stiffness = {};
-    loadVector = {};
-    massStorage = {};
+    // Swapping with an empty vector gives the storage back; assigning {} would keep it.
+    std::vector<int>().swap(diagonalAddresses);
+    std::vector<int>().swap(columnHeights);
+    releaseStiffness();
+    std::vector<double>().swap(loadVector);
+    std::vector<double>().swap(massStorage);
     equationCount = 0;
     storedLength = 0;
+}
+
+void CMesh::releaseStiffness() {
+    std::vector<double>().swap(stiffness);
 }
 
 void CMesh::allocateTables(const TableCounts& counts) {

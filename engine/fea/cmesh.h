@@ -136,7 +136,8 @@ public:
 
     /// Sets element from the integer list id, property id, type, the node ids (as many as the
     /// type has nodes) and the design flag: node and degree-of-freedom counts from the type and
-    /// the problem type, the Gauss point setup, all results 0 and zeroed Gauss point records.
+    /// the problem type, the Gauss point setup, all results 0 and no Gauss point records (the
+    /// stress computation makes them).
     /// The active byte is left to the caller. A type outside 1 to 4 is a fatal error.
     void initElement(CElement& element, std::span<const int> values) const;
 
@@ -145,6 +146,9 @@ public:
 
     /// Releases the equation arrays and sets the number of equations and stored length to 0.
     void releaseSolverArrays();
+    /// Gives back the stiffness storage (after a solve it holds only the factor); a later
+    /// analysis allocates it again.
+    void releaseStiffness();
 
     /// Replaces all tables by tables of the given sizes with every id EmptyId. Running out of
     /// memory is a fatal error.

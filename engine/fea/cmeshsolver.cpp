@@ -33,6 +33,15 @@ void gatherEquations(const CMesh& model, CElement& element) {
     }
 }
 
+// The element's formulation, made without copying its Gauss point records: they stay with the
+// table element.
+CPlaneStress planeOf(CElement& element) {
+    std::vector<GaussPointRecord> records = std::move(element.gaussRecords);
+    CPlaneStress plane(element);
+    element.gaussRecords = std::move(records);
+    return plane;
+}
+
 // Complete nodal displacements (x, y per node) of a four-node element, prescribed values
 // included, from the displacements stored on its nodes.
 CPlaneStress::NodalVector nodalDisplacements(const CMesh& model, const CElement& element) {
@@ -167,7 +176,7 @@ void CMesh::buildProfile() {
         const std::size_t length = static_cast<std::size_t>(storedLength);
         stiffnessIsZero_ = stiffness.capacity() < length;
         if (stiffnessIsZero_) {
-            stiffness = {};
+            releaseStiffness();
             stiffness.reserve(length);
             adviseHugePages(stiffness.data(), length * sizeof(double));
         }
@@ -208,7 +217,7 @@ void CMesh::assembleStiffness() {
             std::fflush(stdout);
         }
         gatherEquations(*this, element);
-        CPlaneStress plane(element);
+        const CPlaneStress plane = planeOf(element);
         // An element with a fixed freedom may carry the loads of prescribed displacements, which
         // the stiffness computation adds to the load vector: it is always computed.
         const bool allFree =
@@ -341,7 +350,9 @@ void CMesh::computeStresses() {
         if (!isPlaneElement(element.type))
             continue;
         gatherEquations(*this, element);
-        CPlaneStress plane(element);
+        // The element's records move into the computation and back, so their storage is reused.
+        CPlaneStress plane = planeOf(element);
+        plane.gaussRecords = std::move(element.gaussRecords);
         plane.computeStresses(*this, nodalDisplacements(*this, element));
         element.gaussRecords = std::move(plane.gaussRecords);
     }
@@ -371,16 +382,18 @@ void CMesh::computeStrainEnergy() {
     std::printf("Computing element strain energy... ");
     std::fflush(stdout);
     totalStrainEnergy = 0.0;
+    DoubleMatrix k(8, 8), u(8, 1), ku(8, 1), ut(1, 8), energy(1, 1);
     for (CElement& element : elements) {
         element.strainEnergy = 0.0;
         if (!element.isActive() || !isPlaneElement(element.type))
             continue;
-        const CPlaneStress plane(element);
-        DoubleMatrix k(8, 8), u(8, 1), ku(8, 1), ut(1, 8), energy(1, 1);
-        plane.strainEnergyStiffness(*this, k);
+        planeOf(element).strainEnergyStiffness(*this, k);
         const CPlaneStress::NodalVector nodal = nodalDisplacements(*this, element);
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
             u.set(i, 0, nodal[static_cast<std::size_t>(i)]);
+            ku.set(i, 0, 0.0);
+        }
+        energy.set(0, 0, 0.0);
         DoubleMatrix::multiplyAccumulate(ku, k, u);
         DoubleMatrix::transpose(u, ut);
         DoubleMatrix::multiplyAccumulate(energy, ut, ku);

@@ -45,25 +45,51 @@ Quad4Kernel::Point Quad4Kernel::evaluate(double xi, double eta) const {
     return p;
 }
 
-void Quad4Kernel::strainMatrix(const Point& p, double xi, double eta, double b[3][12]) const {
+void Quad4Kernel::strainColumns(const Point& p, double xi, double eta, Columns& c) const {
     for (int k = 0; k < 4; ++k) {
         const double dx = (p.j22 * p.dxi[k] - p.j12 * p.deta[k]) / p.det;
         const double dy = (-p.j21 * p.dxi[k] + p.j11 * p.deta[k]) / p.det;
-        b[0][2 * k] = dx;
-        b[0][2 * k + 1] = 0.0;
-        b[1][2 * k] = 0.0;
-        b[1][2 * k + 1] = dy;
-        b[2][2 * k] = dy;
-        b[2][2 * k + 1] = dx;
+        c.p[2 * k] = dx;
+        c.q[2 * k] = dy;
+        c.p[2 * k + 1] = dy;
+        c.q[2 * k + 1] = dx;
     }
     const double pp = -2.0 * xi;
     const double qq = -2.0 * eta;
-    const double modes[3][4] = {{ia_ * pp, ib_ * qq, 0.0, 0.0},
-                                {0.0, 0.0, ic_ * pp, id_ * qq},
-                                {ic_ * pp, id_ * qq, ia_ * pp, ib_ * qq}};
-    for (int r = 0; r < 3; ++r)
-        for (int m = 0; m < 4; ++m)
-            b[r][8 + m] = modes[r][m];
+    c.p[8] = ia_ * pp;
+    c.q[8] = ic_ * pp;
+    c.p[9] = ib_ * qq;
+    c.q[9] = id_ * qq;
+    c.p[10] = ic_ * pp;
+    c.q[10] = ia_ * pp;
+    c.p[11] = id_ * qq;
+    c.q[11] = ib_ * qq;
+}
+
+template <int N>
+void Quad4Kernel::accumulate(const Columns& c, double wNodal, double wModes, int firstRow,
+                             double* k) const {
+    // Entry (i, j) is b_i . D b_j: the zero strain component of each column drops out, which
+    // changes no bit of the sum (the dropped products are zeros). Rows come in pairs of an x
+    // and a y column: (2a, 2a + 1) for node a, then (8, 10) and (9, 11) for the modes.
+    for (int j = 0; j < N; ++j) {
+        const double ax = isYColumn(j) ? d12_ * c.p[j] : d11_ * c.p[j];
+        const double ay = isYColumn(j) ? d11_ * c.p[j] : d12_ * c.p[j];
+        const double cq = d33_ * c.q[j];
+        if (firstRow < 8) {
+            const double w = j < 8 ? wNodal : wModes;
+            for (int i = 0; i < 8; i += 2) {
+                k[i * N + j] += (c.p[i] * ax + c.q[i] * cq) * w;
+                k[(i + 1) * N + j] += (c.p[i + 1] * ay + c.q[i + 1] * cq) * w;
+            }
+        }
+        if constexpr (N == 12) {
+            for (int i = 8; i < 10; ++i) {
+                k[i * N + j] += (c.p[i] * ax + c.q[i] * cq) * wModes;
+                k[(i + 2) * N + j] += (c.p[i + 2] * ay + c.q[i + 2] * cq) * wModes;
+            }
+        }
+    }
 }
 
 Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {
@@ -73,16 +99,10 @@ Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {
             const Point p = evaluate(xi, eta);
             if (p.det <= 0.0)
                 return Status::BadJacobian;
-            double b[3][12];
-            strainMatrix(p, xi, eta, b);
+            Columns c;
+            strainColumns(p, xi, eta, c);
             const double w = p.det * thickness_;
-            for (int j = 0; j < 8; ++j) {
-                const double db0 = d11_ * b[0][j] + d12_ * b[1][j];
-                const double db1 = d12_ * b[0][j] + d11_ * b[1][j];
-                const double db2 = d33_ * b[2][j];
-                for (int i = 0; i < 8; ++i)
-                    k[i * 8 + j] += (b[0][i] * db0 + b[1][i] * db1 + b[2][i] * db2) * w;
-            }
+            accumulate<8>(c, w, w, 0, k.data());
         }
     return Status::Ok;
 }
@@ -96,20 +116,10 @@ void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet, int firstRow) 
             minDet = std::fmin(minDet, p.det);
             if (p.det <= 0.0)
                 return;
-            double b[3][12];
-            strainMatrix(p, xi, eta, b);
+            Columns c;
+            strainColumns(p, xi, eta, c);
             // Nodal block integrated with det J, every block involving the modes with det J0.
-            const double wNodal = p.det * thickness_;
-            const double wModes = det0_ * thickness_;
-            for (int j = 0; j < 12; ++j) {
-                const double db0 = d11_ * b[0][j] + d12_ * b[1][j];
-                const double db1 = d12_ * b[0][j] + d11_ * b[1][j];
-                const double db2 = d33_ * b[2][j];
-                for (int i = firstRow; i < 12; ++i) {
-                    const double w = (i < 8 && j < 8) ? wNodal : wModes;
-                    k[i * 12 + j] += (b[0][i] * db0 + b[1][i] * db1 + b[2][i] * db2) * w;
-                }
-            }
+            accumulate<12>(c, p.det * thickness_, det0_ * thickness_, firstRow, k.data());
         }
 }
 
@@ -161,12 +171,14 @@ void Quad4Kernel::gaussStresses(const double* v, int columns, Stresses& out) con
     for (double eta : Gauss)
         for (double xi : Gauss) {
             const Point p = evaluate(xi, eta);
-            double b[3][12];
-            strainMatrix(p, xi, eta, b);
+            Columns b;
+            strainColumns(p, xi, eta, b);
+            // Each column adds to one normal strain only (its other one is a zero product).
             double e[3] = {0.0, 0.0, 0.0};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < columns; ++c)
-                    e[r] += b[r][c] * v[c];
+            for (int c = 0; c < columns; ++c) {
+                e[isYColumn(c) ? 1 : 0] += b.p[c] * v[c];
+                e[2] += b.q[c] * v[c];
+            }
             PointStress& s = out[g++];
             s.x = s.y = 0.0;
             for (int k = 0; k < 4; ++k) {

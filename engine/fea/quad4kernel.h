@@ -69,9 +69,19 @@ private:
     void buildFullStiffness(Matrix12& k, double& minDet, int firstRow = 0) const;
     // Eliminates the modes from rows firstRow to 11 (rows 8 to 11 depend only on each other).
     void condense(Matrix12& k, Vector12& f, int firstRow = 0) const;
-    // 3 x 12 strain-displacement matrix at (xi, eta): nodal columns from the point's Jacobian,
-    // mode columns from the Jacobian at the centre.
-    void strainMatrix(const Point& p, double xi, double eta, double b[3][12]) const;
+    // Columns of the 3 x 12 strain-displacement matrix at (xi, eta): nodal columns from the
+    // point's Jacobian, mode columns from the Jacobian at the centre. Every column has one zero
+    // normal strain: an x column is (p, 0, q), a y column (0, p, q).
+    struct Columns {
+        double p[12], q[12];
+    };
+    static constexpr bool isYColumn(int j) { return j < 8 ? (j & 1) != 0 : j >= 10; }
+    void strainColumns(const Point& p, double xi, double eta, Columns& c) const;
+    // Adds the point's contribution to the N x N stiffness k, all rows for firstRow 0, the mode
+    // rows only for firstRow 8 (N = 8: nodes only, weight wNodal; N = 12: blocks involving the
+    // modes weighted by wModes).
+    template <int N>
+    void accumulate(const Columns& c, double wNodal, double wModes, int firstRow, double* k) const;
     /// Stresses and positions at the four Gauss points from the first `columns` entries of the
     /// element's displacement vector `v` (8 nodal values, or 12 with the incompatible modes).
     void gaussStresses(const double* v, int columns, Stresses& out) const;

@@ -99,7 +99,7 @@ TEST(CMesh, InitElementSetsCountsGaussPointsAndClearsResults) {
               (std::array<int, 4>{2, 3, 6, 5}));
     EXPECT_EQ(element.design, 1);
     EXPECT_EQ(element.gaussCounts, (std::array<int, 3>{2, 2, 1}));
-    EXPECT_EQ(element.gaussRecords.size(), 4u);
+    EXPECT_TRUE(element.gaussRecords.empty());
     EXPECT_DOUBLE_EQ(element.gaussPoints[0], -0.577350269);
     EXPECT_DOUBLE_EQ(element.gaussPoints[1], 0.577350269);
     EXPECT_EQ(element.gaussWeights, (std::array<double, 2>{1.0, 1.0}));
@@ -109,6 +109,7 @@ TEST(CMesh, InitElementSetsCountsGaussPointsAndClearsResults) {
     CElement reused = element;
     reused.vonMises = 5.0;
     reused.strainEnergy = 2.0;
+    reused.gaussRecords.assign(4, GaussPointRecord{});
     reused.gaussRecords[3].sxx = 9.0;
     mesh.problemType = Brick3D;
     const int brick[] = {7, 1, 3, 1, 2, 3, 4, 5, 6, 7, 8, 0};
@@ -116,10 +117,9 @@ TEST(CMesh, InitElementSetsCountsGaussPointsAndClearsResults) {
     EXPECT_EQ(reused.nodeCount, 8);
     EXPECT_EQ(reused.dofCount, 24);
     EXPECT_EQ(reused.gaussCounts, (std::array<int, 3>{2, 2, 2}));
-    EXPECT_EQ(reused.gaussRecords.size(), 8u);
+    EXPECT_TRUE(reused.gaussRecords.empty());
     EXPECT_EQ(reused.vonMises, 0.0);
     EXPECT_EQ(reused.strainEnergy, 0.0);
-    EXPECT_EQ(reused.gaussRecords[3].sxx, 0.0);
 }
 
 TEST(CMeshDeathTest, InitElementRefusesUndefinedTypes) {
@@ -183,6 +183,7 @@ TEST(CMeshDeathTest, LookupOfAMissingIdIsAFatalErrorNamingIt) {
 
 TEST(CMesh, ElementAtCopiesTheElementWithItsOwnGaussRecords) {
     CMesh mesh = twoElementModel();
+    mesh.elements[0].gaussRecords.assign(4, GaussPointRecord{});
     mesh.elements[0].gaussRecords[2].sxy = 3.5;
     mesh.elements[0].vonMises = 1.25;
     mesh.elements[0].active = 1;
@@ -216,8 +217,10 @@ TEST(CMesh, ResetAndReleaseSolverArrays) {
     mesh.releaseSolverArrays();
     EXPECT_EQ(mesh.equationCount, 0);
     EXPECT_EQ(mesh.storedLength, 0);
-    EXPECT_TRUE(mesh.stiffness.empty() && mesh.loadVector.empty() && mesh.columnHeights.empty() &&
-                mesh.diagonalAddresses.empty() && mesh.massStorage.empty());
+    // Released means the storage is given back, not only emptied.
+    EXPECT_EQ(mesh.stiffness.capacity() + mesh.loadVector.capacity() + mesh.massStorage.capacity(),
+              0u);
+    EXPECT_EQ(mesh.columnHeights.capacity() + mesh.diagonalAddresses.capacity(), 0u);
     EXPECT_EQ(mesh.count("node"), 6);
 
     mesh.reset();

@@ -74,7 +74,7 @@ TEST_F(ModelReaderTest, CantileverExampleIsReadCompletely) {
         EXPECT_EQ(element.dofCount, 8);
         EXPECT_EQ(element.design, 0);
         EXPECT_EQ(element.active, 1);
-        EXPECT_EQ(element.gaussRecords.size(), 4u);
+        EXPECT_TRUE(element.gaussRecords.empty());
     }
     ASSERT_EQ(mesh.count("constraint"), 5);
     EXPECT_EQ(mesh.constraints[2].node, 19);
@@ -319,7 +319,7 @@ TEST_F(ModelReaderTest, ElementGenerationShiftsTheNodeIds) {
     EXPECT_EQ(mesh.elements[2].type, Quad4Incompatible);
     EXPECT_EQ(mesh.elements[2].design, 1);
     EXPECT_EQ(mesh.elements[2].active, 1);
-    EXPECT_EQ(mesh.elements[2].gaussRecords.size(), 4u);
+    EXPECT_TRUE(mesh.elements[2].gaussRecords.empty());
 }
 
 TEST_F(ModelReaderTest, BlockGenerationFillsTheRectangle) {
