@@ -220,6 +220,8 @@ private:
     std::vector<KeptStiffness> keptStiffness_;
     // True while the stiffness storage is freshly allocated and so still zero.
     bool stiffnessIsZero_ = false;
+    // True when factorize has done the forward reduction of the load vector.
+    bool loadsReduced_ = false;
 
     // Look-up caches of nodeIndex and elementIndex (id -> table position); checked on every use.
     mutable std::unordered_map<int, int> nodePositions_;

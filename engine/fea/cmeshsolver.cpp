@@ -294,19 +294,29 @@ void CMesh::assembleLoads() {
 void CMesh::factorize() {
     std::printf("Factorizing global stiffness matrix... ");
     std::fflush(stdout);
-    skyline::factorize(stiffness, diagonalAddresses, equationCount,
-                       [this](int equation, double pivot) {
-                           std::printf("\n Stiffness Matrix is singular or nearly singular\n");
-                           std::printf(" equation = %d  coeff = %e. ",
-                                       plainEquationNumber(*this, equation), pivot);
-                       });
+    // A static analysis has its loads assembled by now: they are reduced along with the
+    // factorization, which saves solve a pass over the whole factor.
+    loadsReduced_ =
+        analysisType == 1 && loadVector.size() >= static_cast<std::size_t>(equationCount);
+    skyline::factorize(
+        stiffness, diagonalAddresses, equationCount,
+        [this](int equation, double pivot) {
+            std::printf("\n Stiffness Matrix is singular or nearly singular\n");
+            std::printf(" equation = %d  coeff = %e. ", plainEquationNumber(*this, equation),
+                        pivot);
+        },
+        loadsReduced_ ? std::span<double>(loadVector) : std::span<double>());
     std::printf("Done.\n");
 }
 
 void CMesh::solve() {
     std::printf("Solving %8d equations... ", equationCount);
     std::fflush(stdout);
-    skyline::solve(stiffness, diagonalAddresses, equationCount, loadVector);
+    if (loadsReduced_)
+        skyline::solveReduced(stiffness, diagonalAddresses, equationCount, loadVector);
+    else
+        skyline::solve(stiffness, diagonalAddresses, equationCount, loadVector);
+    loadsReduced_ = false;
     std::printf("Done.\n");
 }
 

@@ -4,6 +4,7 @@
 #include "meshgenerator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -22,8 +23,8 @@ constexpr double Pi = 3.1415926;
 constexpr std::size_t MaxRecords = 1000000;
 
 struct KeywordName {
-    const char* lower;
-    const char* capitalised;
+    std::string_view lower;
+    std::string_view capitalised;
     ModelReader::Keyword keyword;
 };
 
@@ -137,8 +138,16 @@ double ModelReader::realField(std::string_view field, bool& ok) {
             i = j;
         }
     }
-    const std::string number(field.substr(start, i - start));
-    const double value = std::strtod(number.c_str(), nullptr);
+    // from_chars and strtod both round correctly, so they give the same double; strtod is kept
+    // for numbers beyond the range, whose result from_chars leaves unset.
+    const std::size_t signLength = field[start] == '+' ? 1 : 0;
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(field.data() + start + signLength, field.data() + i, value);
+    if (error != std::errc() || end != field.data() + i) {
+        const std::string number(field.substr(start, i - start));
+        value = std::strtod(number.c_str(), nullptr);
+    }
     ok = std::isfinite(value);
     return value;
 }
@@ -147,6 +156,11 @@ void ModelReader::loadRecords(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
         FatalErrorF("Input error: input file %s cannot be read.", printable(fileName).c_str());
+    // Record texts are gathered in one string, then viewed: no allocation per record.
+    struct Piece {
+        std::size_t text, textLength, extended, extendedLength;
+    };
+    std::vector<Piece> pieces;
     std::string line;
     int lineNumber = 0;
     while (std::getline(file, line)) {
@@ -159,17 +173,30 @@ void ModelReader::loadRecords(const std::string& fileName) {
                 continue;
             Record record;
             record.line = lineNumber;
-            record.text = line.substr(offset, LineLength);
-            record.keyword = keywordOf(record.text);
+            const std::string_view piece = std::string_view(line).substr(offset, LineLength);
+            record.keyword = keywordOf(piece);
             if (record.keyword == Keyword::Unknown)
                 continue;
-            if (record.keyword == Keyword::Title)
-                record.extended = line.substr(offset, 2 * LineLength);
             if (records_.size() == MaxRecords)
                 FatalErrorF("Input error: input file %s holds more than %zu records.",
                             printable(fileName).c_str(), MaxRecords);
-            records_.push_back(std::move(record));
+            Piece at{recordText_.size(), piece.size(), 0, 0};
+            recordText_ += piece;
+            if (record.keyword == Keyword::Title) {
+                const std::string_view extended =
+                    std::string_view(line).substr(offset, 2 * LineLength);
+                at.extended = recordText_.size();
+                at.extendedLength = extended.size();
+                recordText_ += extended;
+            }
+            records_.push_back(record);
+            pieces.push_back(at);
         }
+    }
+    const std::string_view all = recordText_;
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+        records_[r].text = all.substr(pieces[r].text, pieces[r].textLength);
+        records_[r].extended = all.substr(pieces[r].extended, pieces[r].extendedLength);
     }
     if (file.bad())
         FatalErrorF("Input error: input file %s cannot be read.", printable(fileName).c_str());
@@ -182,7 +209,7 @@ const ModelReader::Record* ModelReader::first(Keyword keyword) const {
     return nullptr;
 }
 
-std::vector<std::string_view> ModelReader::fields(const Record& record, int required) const {
+std::span<const std::string_view> ModelReader::fields(const Record& record, int required) const {
     const std::string_view text = record.text;
     const std::size_t open = 1 + keywordText(text).size();
     if (open >= text.size() || text[open] != '<')
@@ -192,7 +219,8 @@ std::vector<std::string_view> ModelReader::fields(const Record& record, int requ
     if (close == std::string_view::npos)
         FatalErrorF("Input error: line %d: record is not closed by '>' within 80 characters: %s",
                     record.line, printable(text).c_str());
-    std::vector<std::string_view> result;
+    std::vector<std::string_view>& result = fields_;
+    result.clear();
     std::size_t begin = open + 1;
     while (true) {
         const std::size_t comma = text.find(',', begin);

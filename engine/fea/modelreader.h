@@ -2,6 +2,7 @@
 
 #include "cmesh.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,14 @@ public:
     };
 
     /// One record line: a piece of at most 80 characters of a file line that begins with '*'.
+    /// The texts are views of the reader's copy of the record lines.
     struct Record {
         int line = 0;
         Keyword keyword = Keyword::Unknown;
-        std::string text;
+        std::string_view text;
         /// Title records only: the file line from the record's start, up to 160 characters (the
         /// title reads 80 characters after its '<').
-        std::string extended;
+        std::string_view extended;
     };
 
     /// The keyword of a record line: the text after '*' up to the first '<' or blank, recognised
@@ -65,7 +67,8 @@ private:
     void loadRecords(const std::string& fileName);
     const Record* first(Keyword keyword) const;
     // The fields of a well-formed record with at least required fields; anything else is fatal.
-    std::vector<std::string_view> fields(const Record& record, int required) const;
+    // The fields stay valid until the next call.
+    std::span<const std::string_view> fields(const Record& record, int required) const;
     double real(const Record& record, std::string_view field) const;
     // An id that fits an int and is not EmptyId; anything else is fatal.
     int checkedId(const Record& record, long long id) const;
@@ -88,7 +91,10 @@ private:
     void checkReferences() const;
 
     CMesh& mesh_;
+    // The record lines one after another; records_ views them.
+    std::string recordText_;
     std::vector<Record> records_;
+    mutable std::vector<std::string_view> fields_;
     bool threeDimensional_ = false;
     int nextNode_ = 0;
     int nextElement_ = 0;

@@ -70,26 +70,28 @@ template <int N>
 void Quad4Kernel::accumulate(const Columns& c, double wNodal, double wModes, int firstRow,
                              double* k) const {
     // Entry (i, j) is b_i . D b_j: the zero strain component of each column drops out, which
-    // changes no bit of the sum (the dropped products are zeros). Rows come in pairs of an x
-    // and a y column: (2a, 2a + 1) for node a, then (8, 10) and (9, 11) for the modes.
+    // changes no bit of the sum (the dropped products are zeros). D b_j is kept per column for
+    // x rows (ax) and y rows (ay), so each row is one contiguous pass.
+    double ax[N], ay[N], cq[N];
     for (int j = 0; j < N; ++j) {
-        const double ax = isYColumn(j) ? d12_ * c.p[j] : d11_ * c.p[j];
-        const double ay = isYColumn(j) ? d11_ * c.p[j] : d12_ * c.p[j];
-        const double cq = d33_ * c.q[j];
-        if (firstRow < 8) {
-            const double w = j < 8 ? wNodal : wModes;
-            for (int i = 0; i < 8; i += 2) {
-                k[i * N + j] += (c.p[i] * ax + c.q[i] * cq) * w;
-                k[(i + 1) * N + j] += (c.p[i + 1] * ay + c.q[i + 1] * cq) * w;
-            }
-        }
-        if constexpr (N == 12) {
-            for (int i = 8; i < 10; ++i) {
-                k[i * N + j] += (c.p[i] * ax + c.q[i] * cq) * wModes;
-                k[(i + 2) * N + j] += (c.p[i + 2] * ay + c.q[i + 2] * cq) * wModes;
-            }
-        }
+        ax[j] = isYColumn(j) ? d12_ * c.p[j] : d11_ * c.p[j];
+        ay[j] = isYColumn(j) ? d11_ * c.p[j] : d12_ * c.p[j];
+        cq[j] = d33_ * c.q[j];
     }
+    const auto addRow = [&](int i, int nodalColumns) {
+        const double* a = isYColumn(i) ? ay : ax;
+        const double pi = c.p[i], qi = c.q[i];
+        double* row = k + i * N;
+        for (int j = 0; j < nodalColumns; ++j)
+            row[j] += (pi * a[j] + qi * cq[j]) * wNodal;
+        for (int j = nodalColumns; j < N; ++j)
+            row[j] += (pi * a[j] + qi * cq[j]) * wModes;
+    };
+    if (firstRow < 8)
+        for (int i = 0; i < 8; ++i)
+            addRow(i, 8);
+    for (int i = 8; i < N; ++i)
+        addRow(i, 0);
 }
 
 Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {

@@ -268,12 +268,20 @@ void finishColumn(double* a, std::span<const int> diag, int n, const PivotObserv
     col[0] = d;
 }
 
+// Forward reduction of equation n of rhs with the finished factor column n.
+void reduce(const Kernels& kern, const double* a, std::span<const int> diag, int n, double* r) {
+    const int h = height(diag, n);
+    if (h > 0)
+        r[n] -= kern.reversedDot(a + diag[n] + 1, r + n - 1, h);
+}
+
 } // namespace
 
 void factorize(std::span<double> values, std::span<const int> diag, int neq,
-               const PivotObserver& onSmallPivot) {
+               const PivotObserver& onSmallPivot, std::span<double> rhs) {
     const Kernels& kern = kernels();
     double* a = values.data();
+    double* r = rhs.empty() ? nullptr : rhs.data();
     int n = 0;
     while (n < neq) {
         const int h = height(diag, n);
@@ -338,6 +346,8 @@ void factorize(std::span<double> values, std::span<const int> diag, int neq,
             }
         }
         finishColumn(a, diag, n, onSmallPivot);
+        if (r)
+            reduce(kern, a, diag, n, r);
         if (!paired) {
             ++n;
             continue;
@@ -347,6 +357,8 @@ void factorize(std::span<double> values, std::span<const int> diag, int neq,
         if (h > 0)
             col1[1] -= kern.one(col0 + 1, col1 + 2, h);
         finishColumn(a, diag, n + 1, onSmallPivot);
+        if (r)
+            reduce(kern, a, diag, n + 1, r);
         n += 2;
     }
 }
@@ -354,13 +366,16 @@ void factorize(std::span<double> values, std::span<const int> diag, int neq,
 void solve(std::span<const double> values, std::span<const int> diag, int neq,
            std::span<double> rhs) {
     const Kernels& kern = kernels();
+    for (int n = 1; n < neq; ++n)
+        reduce(kern, values.data(), diag, n, rhs.data());
+    solveReduced(values, diag, neq, rhs);
+}
+
+void solveReduced(std::span<const double> values, std::span<const int> diag, int neq,
+                  std::span<double> rhs) {
+    const Kernels& kern = kernels();
     const double* a = values.data();
     double* r = rhs.data();
-    for (int n = 1; n < neq; ++n) {
-        const int h = height(diag, n);
-        if (h > 0)
-            r[n] -= kern.reversedDot(a + diag[n] + 1, r + n - 1, h);
-    }
     for (int n = 0; n < neq; ++n)
         r[n] /= a[diag[n]];
     for (int n = neq - 1; n >= 1; --n) {

@@ -20,12 +20,19 @@ using PivotObserver = std::function<void(int equation, double pivot)>;
 
 /// Factorises the matrix in place. Columns of one node (equal column tops) are reduced in pairs
 /// so that each factor column is read once for both; dot products use several vector
-/// accumulators in double precision.
+/// accumulators in double precision. Given a right-hand side rhs (neq values), its forward
+/// reduction is done as each column is finished, while the column is still in cache, with the
+/// same arithmetic as solve; solveReduced then completes the solution.
 void factorize(std::span<double> values, std::span<const int> diag, int neq,
-               const PivotObserver& onSmallPivot);
+               const PivotObserver& onSmallPivot, std::span<double> rhs = {});
 
 /// Solves with a factorised matrix: rhs is replaced by the solution.
 void solve(std::span<const double> values, std::span<const int> diag, int neq,
            std::span<double> rhs);
+
+/// Completes the solution of a right-hand side that factorize has already reduced: rhs is
+/// replaced by the solution, equal bit for bit to what solve gives.
+void solveReduced(std::span<const double> values, std::span<const int> diag, int neq,
+                  std::span<double> rhs);
 
 } // namespace skyline

@@ -72,11 +72,17 @@ TEST(Skyline, SolutionSatisfiesTheDenseSystem) {
             for (int j = 0; j < neq; ++j)
                 b[i] += p.dense[i * neq + j] * x[j];
         int warnings = 0;
+        std::vector<double> fusedSky = p.sky, fused = b;
         skyline::factorize(p.sky, p.diag, neq, [&](int, double) { ++warnings; });
         skyline::solve(p.sky, p.diag, neq, b);
         EXPECT_EQ(warnings, 0);
         for (int i = 0; i < neq; ++i)
             EXPECT_NEAR(b[i], x[i], 1e-12) << "equation " << i;
+        // Reducing the right-hand side during the factorization gives the same bits.
+        skyline::factorize(fusedSky, p.diag, neq, {}, fused);
+        skyline::solveReduced(fusedSky, p.diag, neq, fused);
+        EXPECT_EQ(fusedSky, p.sky);
+        EXPECT_EQ(fused, b);
     }
 }
 
