@@ -6,6 +6,32 @@ namespace {
 constexpr double Gauss[2] = {-Quad4Kernel::GaussPoint, Quad4Kernel::GaussPoint};
 } // namespace
 
+constexpr Quad4Kernel::Shape Quad4Kernel::shapeAt(double xi, double eta) {
+    Shape s{};
+    s.n[0] = 0.25 * (1.0 - xi) * (1.0 - eta);
+    s.n[1] = 0.25 * (1.0 + xi) * (1.0 - eta);
+    s.n[2] = 0.25 * (1.0 + xi) * (1.0 + eta);
+    s.n[3] = 0.25 * (1.0 - xi) * (1.0 + eta);
+    s.dxi[0] = -0.25 * (1.0 - eta);
+    s.dxi[1] = 0.25 * (1.0 - eta);
+    s.dxi[2] = 0.25 * (1.0 + eta);
+    s.dxi[3] = -0.25 * (1.0 + eta);
+    s.deta[0] = -0.25 * (1.0 - xi);
+    s.deta[1] = -0.25 * (1.0 + xi);
+    s.deta[2] = 0.25 * (1.0 + xi);
+    s.deta[3] = 0.25 * (1.0 - xi);
+    return s;
+}
+
+namespace {
+// Shape values at the centre and at the Gauss points in loop order (xi fastest), worked out by
+// the compiler with the same arithmetic as at run time.
+constexpr Quad4Kernel::Shape CentreShape = Quad4Kernel::shapeAt(0.0, 0.0);
+constexpr Quad4Kernel::Shape GaussShapes[4] = {
+    Quad4Kernel::shapeAt(Gauss[0], Gauss[0]), Quad4Kernel::shapeAt(Gauss[1], Gauss[0]),
+    Quad4Kernel::shapeAt(Gauss[0], Gauss[1]), Quad4Kernel::shapeAt(Gauss[1], Gauss[1])};
+} // namespace
+
 Quad4Kernel::Quad4Kernel(const std::array<double, 4>& x, const std::array<double, 4>& y,
                          double youngs, double poisson, double thickness)
     : x_(x), y_(y), thickness_(thickness) {
@@ -13,7 +39,7 @@ Quad4Kernel::Quad4Kernel(const std::array<double, 4>& x, const std::array<double
     d11_ = f;
     d12_ = poisson * f;
     d33_ = youngs / (2.0 * (1.0 + poisson));
-    const Point c = evaluate(0.0, 0.0);
+    const Point c = evaluate(CentreShape);
     det0_ = c.det;
     ia_ = c.j22 / c.det;
     ib_ = -c.j12 / c.det;
@@ -22,19 +48,12 @@ Quad4Kernel::Quad4Kernel(const std::array<double, 4>& x, const std::array<double
 }
 
 Quad4Kernel::Point Quad4Kernel::evaluate(double xi, double eta) const {
+    return evaluate(shapeAt(xi, eta));
+}
+
+Quad4Kernel::Point Quad4Kernel::evaluate(const Shape& shape) const {
     Point p{};
-    p.n[0] = 0.25 * (1.0 - xi) * (1.0 - eta);
-    p.n[1] = 0.25 * (1.0 + xi) * (1.0 - eta);
-    p.n[2] = 0.25 * (1.0 + xi) * (1.0 + eta);
-    p.n[3] = 0.25 * (1.0 - xi) * (1.0 + eta);
-    p.dxi[0] = -0.25 * (1.0 - eta);
-    p.dxi[1] = 0.25 * (1.0 - eta);
-    p.dxi[2] = 0.25 * (1.0 + eta);
-    p.dxi[3] = -0.25 * (1.0 + eta);
-    p.deta[0] = -0.25 * (1.0 - xi);
-    p.deta[1] = -0.25 * (1.0 + xi);
-    p.deta[2] = 0.25 * (1.0 + xi);
-    p.deta[3] = 0.25 * (1.0 - xi);
+    static_cast<Shape&>(p) = shape;
     for (int k = 0; k < 4; ++k) {
         p.j11 += p.dxi[k] * x_[k];
         p.j12 += p.dxi[k] * y_[k];
@@ -96,33 +115,33 @@ void Quad4Kernel::accumulate(const Columns& c, double wNodal, double wModes, int
 
 Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {
     k.fill(0.0);
-    for (double eta : Gauss)
-        for (double xi : Gauss) {
-            const Point p = evaluate(xi, eta);
-            if (p.det <= 0.0)
-                return Status::BadJacobian;
-            Columns c;
-            strainColumns(p, xi, eta, c);
-            const double w = p.det * thickness_;
-            accumulate<8>(c, w, w, 0, k.data());
-        }
+    for (int g = 0; g < 4; ++g) {
+        const double xi = Gauss[g % 2], eta = Gauss[g / 2];
+        const Point p = evaluate(GaussShapes[g]);
+        if (p.det <= 0.0)
+            return Status::BadJacobian;
+        Columns c;
+        strainColumns(p, xi, eta, c);
+        const double w = p.det * thickness_;
+        accumulate<8>(c, w, w, 0, k.data());
+    }
     return Status::Ok;
 }
 
 void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet, int firstRow) const {
     k.fill(0.0);
     minDet = HUGE_VAL;
-    for (double eta : Gauss)
-        for (double xi : Gauss) {
-            const Point p = evaluate(xi, eta);
-            minDet = std::fmin(minDet, p.det);
-            if (p.det <= 0.0)
-                return;
-            Columns c;
-            strainColumns(p, xi, eta, c);
-            // Nodal block integrated with det J, every block involving the modes with det J0.
-            accumulate<12>(c, p.det * thickness_, det0_ * thickness_, firstRow, k.data());
-        }
+    for (int g = 0; g < 4; ++g) {
+        const double xi = Gauss[g % 2], eta = Gauss[g / 2];
+        const Point p = evaluate(GaussShapes[g]);
+        minDet = std::fmin(minDet, p.det);
+        if (p.det <= 0.0)
+            return;
+        Columns c;
+        strainColumns(p, xi, eta, c);
+        // Nodal block integrated with det J, every block involving the modes with det J0.
+        accumulate<12>(c, p.det * thickness_, det0_ * thickness_, firstRow, k.data());
+    }
 }
 
 void Quad4Kernel::condense(Matrix12& k, Vector12& f, int firstRow) const {
@@ -133,7 +152,8 @@ void Quad4Kernel::condense(Matrix12& k, Vector12& f, int firstRow) const {
         if (k[j * 12 + j] == 0.0)
             continue;
         for (int r = firstRow; r < 12; ++r) {
-            const double s = k[r * 12 + j] / k[j * 12 + j];
+            // Once row j is normalised its pivot is exactly 1, so later rows need no division.
+            const double s = r > j ? k[r * 12 + j] : k[r * 12 + j] / k[j * 12 + j];
             if (r == j) {
                 const double pivot = k[j * 12 + j];
                 for (int c = 0; c <= j; ++c)
@@ -169,28 +189,27 @@ Quad4Kernel::Status Quad4Kernel::incompatibleStiffness(const Vector8& up, Matrix
 }
 
 void Quad4Kernel::gaussStresses(const double* v, int columns, Stresses& out) const {
-    int g = 0;
-    for (double eta : Gauss)
-        for (double xi : Gauss) {
-            const Point p = evaluate(xi, eta);
-            Columns b;
-            strainColumns(p, xi, eta, b);
-            // Each column adds to one normal strain only (its other one is a zero product).
-            double e[3] = {0.0, 0.0, 0.0};
-            for (int c = 0; c < columns; ++c) {
-                e[isYColumn(c) ? 1 : 0] += b.p[c] * v[c];
-                e[2] += b.q[c] * v[c];
-            }
-            PointStress& s = out[g++];
-            s.x = s.y = 0.0;
-            for (int k = 0; k < 4; ++k) {
-                s.x += p.n[k] * x_[k];
-                s.y += p.n[k] * y_[k];
-            }
-            s.sxx = d11_ * e[0] + d12_ * e[1];
-            s.syy = d12_ * e[0] + d11_ * e[1];
-            s.sxy = d33_ * e[2];
+    for (int g = 0; g < 4; ++g) {
+        const double xi = Gauss[g % 2], eta = Gauss[g / 2];
+        const Point p = evaluate(GaussShapes[g]);
+        Columns b;
+        strainColumns(p, xi, eta, b);
+        // Each column adds to one normal strain only (its other one is a zero product).
+        double e[3] = {0.0, 0.0, 0.0};
+        for (int c = 0; c < columns; ++c) {
+            e[isYColumn(c) ? 1 : 0] += b.p[c] * v[c];
+            e[2] += b.q[c] * v[c];
         }
+        PointStress& s = out[g];
+        s.x = s.y = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            s.x += p.n[k] * x_[k];
+            s.y += p.n[k] * y_[k];
+        }
+        s.sxx = d11_ * e[0] + d12_ * e[1];
+        s.syy = d12_ * e[0] + d11_ * e[1];
+        s.sxy = d33_ * e[2];
+    }
 }
 
 void Quad4Kernel::bilinearStresses(const Vector8& u, Stresses& out) const {

@@ -57,14 +57,20 @@ public:
     /// Packs the upper triangle of an 8 x 8 matrix row by row.
     static Packed8 pack(const Matrix8& k);
 
-private:
-    struct Point {
+    /// Shape functions and their derivatives at one point of the reference square.
+    struct Shape {
         double n[4];    // shape functions
         double dxi[4];  // dN/dxi
         double deta[4]; // dN/deta
+    };
+    static constexpr Shape shapeAt(double xi, double eta);
+
+private:
+    struct Point : Shape {
         double j11, j12, j21, j22, det;
     };
     Point evaluate(double xi, double eta) const;
+    Point evaluate(const Shape& shape) const;
     // The 12 x 12 stiffness of nodes and modes; rows before firstRow are left 0.
     void buildFullStiffness(Matrix12& k, double& minDet, int firstRow = 0) const;
     // Eliminates the modes from rows firstRow to 11 (rows 8 to 11 depend only on each other).
