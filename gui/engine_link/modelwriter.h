@@ -50,7 +50,8 @@ public:
     static QString exportModelTo(EvolveMesh* mesh, const QString& fileName);
 
 private:
-    // One node's share of a distributed load (engine signs: y upwards).
+    // One node's share of a distributed load, signed as the model's forces (y downwards, as in
+    // the scene).
     struct NodeForce {
         const MeshNode* node;
         double fx;
