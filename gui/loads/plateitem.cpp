@@ -9,6 +9,7 @@
 #include "project/undostack.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QUndoStack>
 
@@ -50,6 +51,51 @@ void PlateItem::switchOff(bool keepResultColour) {
     setPen(QPen(Qt::white, 0));
     stored = MaterialRecord();
     setZValue(1);
+}
+
+void PlateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    // Undeformed, the plate is an axis-parallel square; a grid of many thousand of them must
+    // paint quickly while an optimization runs. Under a plain scale it is filled in whole device
+    // pixels, each corner rounded to the nearest pixel, so neighbours share their edges and
+    // tile without seams: the outline is the square filled in the outline colour and the
+    // inside filled over it one pixel in. A plate out of the structure is white with a white
+    // outline: its fill alone looks the same.
+    const QTransform toDevice = painter->worldTransform();
+    if (deformedShown || toDevice.type() > QTransform::TxScale) {
+        QGraphicsPolygonItem::paint(painter, option, widget);
+        return;
+    }
+    static const int pv = qEnvironmentVariableIntValue("PV");
+    if (pv == 1) {
+        painter->resetTransform();
+        painter->setWorldTransform(toDevice);
+        return;
+    }
+    if (pv == 2) {
+        const QRectF sq = polygon().boundingRect();
+        if (!on)
+            painter->fillRect(sq, brush().color());
+        else {
+            painter->fillRect(sq, pen().color());
+            painter->fillRect(sq.adjusted(5, 5, -5, -5), brush().color());
+        }
+        return;
+    }
+    if (pv == 3)
+        return;
+    const QRectF square = toDevice.mapRect(polygon().boundingRect());
+    const QRect pixels(QPoint(qRound(square.left()), qRound(square.top())),
+                       QPoint(qRound(square.right()) - 1, qRound(square.bottom()) - 1));
+    painter->resetTransform();
+    if (!on) {
+        painter->fillRect(pixels, brush().color());
+    } else {
+        // The outline takes the pixel row and column beyond the square too, as a one-pixel pen
+        // along the square's edges does.
+        painter->fillRect(pixels.adjusted(0, 0, 1, 1), pen().color());
+        painter->fillRect(pixels.adjusted(1, 1, 0, 0), brush().color());
+    }
+    painter->setWorldTransform(toDevice);
 }
 
 Material PlateItem::material() const {

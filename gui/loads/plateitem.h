@@ -20,6 +20,7 @@ public:
     explicit PlateItem(int id, QGraphicsItem* parent = nullptr);
 
     int type() const override { return Type; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     /// Makes the plate part of the structure with evolve mode 0 (design) or 1 (non-design).
     /// Mode 2 (subtraction) changes nothing at all.

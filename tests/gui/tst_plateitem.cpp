@@ -68,6 +68,8 @@ private slots:
     void colourByState_data();
     void colourByState();
     void subtractionModeChangesNothing();
+    void gridPaintsWithoutSeams_data();
+    void gridPaintsWithoutSeams();
     void resultColourKeptOrForgotten();
     void storedMaterialResetsWhileMaterialFollowsMode();
     void deformedOutlineMovesLoadsAndConstraints();
@@ -126,6 +128,56 @@ void TestPlateItem::colourByState() {
         QCOMPARE(plate.brush().color(),
                  useResult ? QColor(Qt::red) : (mode == 0 ? QColor(Qt::darkGreen) : nonDesign));
     }
+}
+
+void TestPlateItem::gridPaintsWithoutSeams_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("whole pixels") << 1.0;
+    QTest::newRow("eight pixels a plate") << 0.16;
+    QTest::newRow("fractional edges") << 0.37;
+    QTest::newRow("zoomed in") << 2.5;
+}
+
+// A 4 x 3 grid of plates with the middle one of the second row out of the structure, painted
+// antialiased as the canvas paints: the plates in the structure show their fill inside and
+// their outline at their left edge, the one out of it shows white, and between neighbours
+// there is no seam or blend, only the three colours.
+void TestPlateItem::gridPaintsWithoutSeams() {
+    QFETCH(double, scale);
+    QGraphicsScene scene(0, 0, 200, 150);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            auto* plate = new PlateItem(row * 4 + column + 1);
+            plate->setPolygon(QPolygonF(QRectF(column * 50, row * 50, 50, 50)));
+            if (row != 1 || column != 1)
+                plate->switchOn(0);
+            scene.addItem(plate);
+        }
+    }
+    QImage image(qCeil(200 * scale), qCeil(150 * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, QRectF(0, 0, 200 * scale, 150 * scale), scene.sceneRect());
+    painter.end();
+
+    const QColor fill(Qt::darkGreen);
+    const QSet<QRgb> allowed{QColor(Qt::white).rgb(), fill.rgb(), outline.rgb()};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(
+                allowed.contains(image.pixel(x, y)),
+                qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(image.pixel(x, y), 0, 16)));
+    const auto at = [&](double sceneX, double sceneY) {
+        return image.pixelColor(int(sceneX * scale), int(sceneY * scale));
+    };
+    QCOMPARE(at(25, 25), fill);
+    QCOMPARE(at(75, 75), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(0, int(25 * scale)), outline);
+    // Along the first row no pixel between the plates' outlines is white.
+    const int y = int(25 * scale);
+    for (int x = 0; x < int(200 * scale) - 1; ++x)
+        QVERIFY2(image.pixelColor(x, y) != QColor(Qt::white), qPrintable(QString::number(x)));
 }
 
 void TestPlateItem::subtractionModeChangesNothing() {
