@@ -43,7 +43,7 @@ EngineLink::EngineLink(EvolveMesh* mesh)
         this->mesh->setStressesShown(true);
         ResultDisplay::loadStresses(this->mesh, bytes);
     });
-    connect(engine, &EngineRun::iterationChanged, iterations, &IterationReview::loadFrame);
+    connect(engine, &EngineRun::iterationChanged, iterations, &IterationReview::showIteration);
     connect(engine, &EngineRun::resultsAvailable, this, [this] {
         emit resultsAvailable();
         // The main window's toolbar for reviewing results.
@@ -56,6 +56,7 @@ EngineLink::EngineLink(EvolveMesh* mesh)
     connect(engine, &EngineRun::optimizationStopped, iterations,
             &IterationReview::restateIteration);
     connect(engine, &EngineRun::runFinished, this, [this] {
+        iterations->catchUp();
         applicationUndoStack()->clear();
         markDesignChanged();
         // The iteration read-out now counts up to the run's last iteration.
@@ -158,6 +159,8 @@ bool EngineLink::runOptimization(const ESOParameters& parameters) {
                                 writer.writeModel("BMesh");
                                 return writer.writeFailure();
                             });
+    // The engine numbers the model as written for the whole run.
+    iterations->followRun();
     return true;
 }
 

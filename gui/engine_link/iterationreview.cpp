@@ -3,54 +3,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGridLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTimeLine>
-#include <array>
-#include <cmath>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "engine_link/enginerun.h"
 #include "engine_link/historyplot.h"
-#include "engine_link/materials.h"
 #include "engine_link/resultdisplay.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
-#include "mesh/meshnode.h"
 
 namespace {
-QByteArray readFile(const QString& path, QIODevice::OpenMode mode) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | mode))
-        return {};
-    return file.readAll();
-}
-
-// The fields of a record between "<" and ">" (or the line end), trimmed; at most 12.
-qsizetype recordFields(QStringView line, std::array<QStringView, 12>& fields) {
-    const qsizetype open = line.indexOf('<');
-    qsizetype close = line.indexOf('>', open + 1);
-    if (close < 0)
-        close = line.size();
-    QStringView rest = line.sliced(open + 1, close - open - 1);
-    qsizetype count = 0;
-    while (count < qsizetype(fields.size())) {
-        const qsizetype comma = rest.indexOf(',');
-        fields[size_t(count++)] = (comma < 0 ? rest : rest.first(comma)).trimmed();
-        if (comma < 0)
-            break;
-        rest = rest.sliced(comma + 1);
-    }
-    return count;
-}
-
-bool sameValue(double a, double b) {
-    return std::abs(a - b) <= 1e-12 * std::min(std::abs(a), std::abs(b));
-}
-
 // A slider dialog shared by "Intermediate design" and "Run movie".
 struct SliderDialog {
     QDialog dialog;
@@ -85,7 +51,10 @@ struct SliderDialog {
 } // namespace
 
 IterationReview::IterationReview(EvolveMesh* mesh, EngineRun* run)
-    : QObject(run), mesh(mesh), run(run) {}
+    : QObject(run), mesh(mesh), run(run) {
+    connect(&reading, &QFutureWatcher<FrameReader::Frame>::finished, this,
+            &IterationReview::frameRead);
+}
 
 QString IterationReview::frameFile(int iteration, const QString& suffix) {
     return EngineRun::workspaceDir() + "/BMesh" + QString("%1").arg(iteration, 3, 10, QChar('0')) +
@@ -95,15 +64,73 @@ QString IterationReview::frameFile(int iteration, const QString& suffix) {
 void IterationReview::loadFrame(int iteration) {
     if (!mesh->scene())
         return;
-    if (QFile::exists(frameFile(iteration, ".txt")))
-        applyDesign(QString::fromUtf8(readFile(frameFile(iteration, ".txt"), QIODevice::Text)));
-    if (QFile::exists(frameFile(iteration, ".vms")))
-        ResultDisplay::loadStresses(mesh, readFile(frameFile(iteration, ".vms"), {}));
-    if (QFile::exists(frameFile(iteration, ".ndp")))
-        ResultDisplay::loadDisplacements(mesh, readFile(frameFile(iteration, ".ndp"), {}),
-                                         mesh->areDisplacementsShown());
-    shownIteration = iteration;
-    emit mesh->iterationShown(iterationText(iteration));
+    applyFrame(FrameReader::read(iteration, frameFile(iteration, ".txt"),
+                                 frameFile(iteration, ".vms"), frameFile(iteration, ".ndp"),
+                                 FrameReader::layoutOf(mesh)));
+}
+
+void IterationReview::followRun() {
+    runLayout = std::make_shared<const FrameReader::Layout>(FrameReader::layoutOf(mesh));
+}
+
+void IterationReview::showIteration(int iteration) {
+    if (!run->isRunning() || !runLayout) {
+        loadFrame(iteration);
+        return;
+    }
+    waitingIteration = iteration;
+    if (!reading.isRunning())
+        readNext();
+}
+
+void IterationReview::catchUp() {
+    if (!readingUnshown && waitingIteration < 0)
+        return;
+    waitingIteration = -1;
+    loadFrame(run->currentIteration());
+}
+
+void IterationReview::readNext() {
+    const int iteration = std::exchange(waitingIteration, -1);
+    if (iteration < 0 || !runLayout)
+        return;
+    readingStartedAt = shows;
+    readingUnshown = true;
+    reading.setFuture(QtConcurrent::run(
+        [iteration, layout = runLayout, design = frameFile(iteration, ".txt"),
+         stresses = frameFile(iteration, ".vms"), displacements = frameFile(iteration, ".ndp")] {
+            return FrameReader::read(iteration, design, stresses, displacements, *layout);
+        }));
+}
+
+void IterationReview::frameRead() {
+    readingUnshown = false;
+    // Anything shown since the reading started (a stopped run's last iteration, a frame the
+    // user picked) is newer than what was read.
+    if (readingStartedAt == shows && mesh->scene())
+        applyFrame(reading.result());
+    if (waitingIteration >= 0 && run->isRunning())
+        readNext();
+    else
+        waitingIteration = -1;
+}
+
+void IterationReview::applyFrame(FrameReader::Frame frame) {
+    ++shows;
+    int changed = 0;
+    if (frame.design.read)
+        changed += applyDesign(frame.design);
+    if (frame.stresses.read)
+        changed += ResultDisplay::applyStresses(mesh, std::move(frame.stresses));
+    // Thousands of changed plates are repainted faster as a whole than plate by plate: the
+    // views would otherwise gather each plate's area first.
+    if (changed > mesh->plates().size() / 10)
+        mesh->scene()->update();
+    if (frame.displacements.read)
+        ResultDisplay::applyDisplacements(mesh, std::move(frame.displacements),
+                                          mesh->areDisplacementsShown());
+    shownIteration = frame.iteration;
+    emit mesh->iterationShown(iterationText(frame.iteration));
 }
 
 QString IterationReview::iterationText(int iteration) const {
@@ -134,82 +161,43 @@ void IterationReview::restateIteration() {
 }
 
 void IterationReview::applyDesign(const QString& text) {
-    struct Element {
-        int property;
-        int nodes[4];
-        bool nonDesign;
-    };
-    QList<Element> elements;
-    QHash<int, Material> properties;
-    std::array<QStringView, 12> f;
-    for (QStringView rest(text); !rest.isEmpty();) {
-        const qsizetype end = rest.indexOf('\n');
-        QStringView line = (end < 0 ? rest : rest.first(end)).trimmed();
-        rest = end < 0 ? QStringView() : rest.sliced(end + 1);
-        if (line.startsWith(u"*quad4")) {
-            const qsizetype n = recordFields(line, f);
-            if (n < 7)
-                continue;
-            elements.append(Element{f[1].toInt(),
-                                    {f[3].toInt(), f[4].toInt(), f[5].toInt(), f[6].toInt()},
-                                    n > 7 && f[7].toInt() == 1});
-        } else if (line.startsWith(u"*property")) {
-            if (recordFields(line, f) < 4)
-                continue;
-            properties[int(f[0].toDouble())] =
-                Material{f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
-        }
-    }
+    applyDesign(FrameReader::readDesign(text.toUtf8(), FrameReader::layoutOf(mesh)));
+}
 
-    QHash<int, MeshNode*> nodeOfId;
-    for (MeshNode* node : mesh->nodes())
-        nodeOfId[node->id] = node;
-    QHash<int, MeshNode*> nodeOfNumber;
-    for (auto it = mesh->nodeNumberOf().cbegin(); it != mesh->nodeNumberOf().cend(); ++it)
-        nodeOfNumber[it.value()] = nodeOfId.value(it.key(), nullptr);
-
-    // What each plate of the design shows. Only plates whose state differs are touched: between
-    // two iterations few elements change, and every plate change costs a repaint.
-    struct Shown {
-        int mode = Design;
-        MaterialRecord material;
-        bool removed = false;
-    };
-    QHash<PlateItem*, Shown> shown;
-    shown.reserve(elements.size());
-    const double softDensity = Materials::design().density / 1000;
-    for (const Element& element : elements) {
-        const auto property = properties.constFind(element.property);
-        MeshNode* first = nodeOfNumber.value(
-            *std::min_element(std::begin(element.nodes), std::end(element.nodes)), nullptr);
-        if (property == properties.cend() || !first || !first->anchorPlate)
+int IterationReview::applyDesign(const FrameReader::Design& design) {
+    const QList<PlateItem*>& plates = mesh->plates();
+    if (design.plates.size() != size_t(plates.size()))
+        return 0;
+    int changed = 0;
+    // Only plates whose state differs are touched: between two iterations few elements
+    // change, and every plate change costs a repaint.
+    for (qsizetype k = 0; k < plates.size(); ++k) {
+        PlateItem* plate = plates[k];
+        const FrameReader::PlateDesign& shown = design.plates[size_t(k)];
+        if (!shown.inModel) {
+            if (plate->isOn() || plate->isShownRemoved() ||
+                plate->storedMaterial() != MaterialRecord()) {
+                plate->switchOff(true);
+                ++changed;
+            }
             continue;
-        PlateItem* plate = first->anchorPlate;
-        Shown& s = shown[plate];
+        }
         // The design flag keeps non-design plates non-design through the frames; a design
         // plate written as non-design only to keep it under a load stays a design plate.
-        s.mode = element.nonDesign ? plate->evolveMode() : Design;
-        s.material =
-            MaterialRecord{property->youngsModulus, property->poissonsRatio, property->density};
-        s.removed = s.removed || sameValue(property->density, softDensity);
-    }
-    for (PlateItem* plate : mesh->plates()) {
-        const auto it = shown.constFind(plate);
-        if (it == shown.cend()) {
-            if (plate->isOn() || plate->isShownRemoved() ||
-                plate->storedMaterial() != MaterialRecord())
-                plate->switchOff(true);
+        const int mode = shown.nonDesign ? plate->evolveMode() : Design;
+        if (plate->isOn() && plate->evolveMode() == mode &&
+            plate->isShownRemoved() == shown.removed && plate->storedMaterial() == shown.material)
             continue;
-        }
-        if (plate->isOn() && plate->evolveMode() == it->mode &&
-            plate->isShownRemoved() == it->removed && plate->storedMaterial() == it->material)
-            continue;
-        plate->switchOff(true);
-        plate->switchOn(it->mode);
-        plate->setStoredMaterial(it->material);
-        if (it->removed)
-            plate->setShownRemoved(true);
+        ++changed;
+        // A plate in the structure is switched on again in its new mode, not off and on: it
+        // keeps its place above the plates out of the structure.
+        if (!plate->isOn() || plate->evolveMode() != mode)
+            plate->switchOn(mode);
+        plate->setStoredMaterial(shown.material);
+        if (plate->isShownRemoved() != shown.removed)
+            plate->setShownRemoved(shown.removed);
     }
+    return changed;
 }
 
 void IterationReview::chooseIteration() {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimeLine>
+#include <memory>
+
+#include "engine_link/framereader.h"
 
 class EngineRun;
 class EvolveMesh;
 class HistoryPlot;
-#include <QTimeLine>
 
 // Looks back at the iterations of an optimization: shows the design and results of any
 // iteration ("frame") from the snapshots the engine leaves in the workspace, lets the user
@@ -24,6 +28,14 @@ public:
     // Applies a snapshot's model text: every plate off, then each element's plate on with the
     // element's material; elements at the soft design density are shown as removed.
     void applyDesign(const QString& text);
+    // The same with a design read before; returns how many plates changed.
+    int applyDesign(const FrameReader::Design& design);
+
+    // Takes the mesh's numbering for the iterations of the run just started: they are read
+    // away from the window's thread while the engine runs.
+    void followRun();
+    // The run has ended: an iteration still being read is shown at once.
+    void catchUp();
 
     // "Intermediate design": a dialog to pick the iteration to show.
     void chooseIteration();
@@ -47,13 +59,30 @@ public:
 public slots:
     // Shows iteration k: its design, stresses and displacements, each when its file exists.
     void loadFrame(int iteration);
+    // Shows iteration k of the run: while the engine runs, its files are read on a worker
+    // thread and the plates change when they have been read (a later iteration asked for in
+    // the meantime replaces it); otherwise as loadFrame.
+    void showIteration(int iteration);
     void timeLineFinished();
 
 private:
     void showMovieBox(const QString& title, const QString& text);
+    // Reads the iteration waiting to be read on the worker thread.
+    void readNext();
+    void frameRead();
+    void applyFrame(FrameReader::Frame frame);
 
     EvolveMesh* mesh;
     EngineRun* run;
     QPointer<QTimeLine> movie;
     int shownIteration = -1;
+    // The run's numbering while the engine runs, the iteration waiting to be read and the
+    // reading under way (until it is shown or dropped); a reading is shown only when nothing
+    // was shown since it started.
+    std::shared_ptr<const FrameReader::Layout> runLayout;
+    int waitingIteration = -1;
+    QFutureWatcher<FrameReader::Frame> reading;
+    quint64 shows = 0;
+    quint64 readingStartedAt = 0;
+    bool readingUnshown = false;
 };

@@ -58,56 +58,26 @@ int ResultDisplay::bandOf(const QList<double>& levels, double stress) {
 QString ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes, bool show) {
     if (bytes.isEmpty())
         return {};
-    const QList<QPointF> displacements = readDisplacements(bytes);
-    double largest = 0;
+    return applyDisplacements(
+        mesh, FrameReader::readDisplacements(bytes, FrameReader::layoutOf(mesh)), show);
+}
+
+QString ResultDisplay::applyDisplacements(EvolveMesh* mesh, FrameReader::Displacements read,
+                                          bool show) {
+    const QList<MeshNode*>& nodes = mesh->nodes();
+    if (!read.read || read.inModel.size() != size_t(nodes.size()))
+        return {};
     MeshResults& results = EngineLink::of(mesh)->results();
-    results.displacementOfNode.clear();
-    results.largestDisplacement = 0;
-    results.largestDisplacementNode = 0;
-    bool finite = true;
-    for (qsizetype k = 0; k < displacements.size(); ++k) {
-        const QPointF& u = displacements[k];
-        finite = finite && std::isfinite(u.x()) && std::isfinite(u.y());
-        largest = std::max({largest, std::abs(u.x()), std::abs(u.y())});
-        const double magnitude = std::hypot(u.x(), u.y());
-        if (magnitude > results.largestDisplacement || results.largestDisplacementNode == 0) {
-            results.largestDisplacement = magnitude;
-            results.largestDisplacementNode = int(k + 1);
-        }
-    }
+    results.displacementOfNode = std::move(read.displacementOfNode);
+    results.largestDisplacement = read.largestDisplacement;
+    results.largestDisplacementNode = read.largestDisplacementNode;
     LegendWidget::instance()->setLargestDisplacement(results.largestDisplacement,
                                                      results.largestDisplacementNode);
-    double scale = largest > 0 ? LargestMove / largest : 0.0;
-    // A shape that cannot be scaled to the 30 pixels is shown undeformed: drawing it with an
-    // infinite factor would never end.
-    QString note;
-    if (!finite || !std::isfinite(largest)) {
-        note = QString("The analysis gives displacements that are not finite numbers; the "
-                       "structure is shown undeformed.");
-    } else if (largest == 0) {
-        note = QString("The analysis gives no displacement at all; the structure is shown "
-                       "undeformed.");
-    } else if (!std::isfinite(scale)) {
-        note = QString("The largest displacement, %1 m, is too small to be drawn; the structure "
-                       "is shown undeformed.")
-                   .arg(largest, 0, 'g', 6);
-    }
-    if (!note.isEmpty())
-        scale = 0.0;
-
-    const QMap<int, int>& nodeNumberOf = mesh->nodeNumberOf();
-    for (MeshNode* node : mesh->nodes()) {
-        const int number = nodeNumberOf.value(node->id, 0);
-        if (number < 1 || number > displacements.size())
+    for (qsizetype k = 0; k < nodes.size(); ++k) {
+        if (!read.inModel[size_t(k)])
             continue;
-        results.displacementOfNode.insert(node->id, displacements[number - 1]);
-        if (!note.isEmpty()) {
-            node->deformedX = node->x;
-            node->deformedY = node->y;
-            continue;
-        }
-        node->deformedX = node->x + scale * displacements[number - 1].x();
-        node->deformedY = node->y + scale * displacements[number - 1].y();
+        nodes[k]->deformedX = read.shownPositions[size_t(k)].x();
+        nodes[k]->deformedY = read.shownPositions[size_t(k)].y();
     }
 
     mesh->setDisplacementsLoaded(true);
@@ -119,47 +89,45 @@ QString ResultDisplay::loadDisplacements(EvolveMesh* mesh, const QByteArray& byt
     }
     emit mesh->displacementLoaded(show);
     mesh->setDisplacementsShown(show);
-    return note;
+    return read.note;
 }
 
 void ResultDisplay::loadStresses(EvolveMesh* mesh, const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
-    const QList<double> stresses = readStresses(bytes);
-    QHash<int, double> stressOfPlate;
-    stressOfPlate.reserve(stresses.size());
-    for (qsizetype k = 0; k < stresses.size(); ++k)
-        stressOfPlate[mesh->plateIdOf().value(int(k + 1), 0)] = stresses[k];
-    if (stressOfPlate.isEmpty())
-        return;
-    const auto [lowest, highest] =
-        std::minmax_element(stressOfPlate.cbegin(), stressOfPlate.cend());
-    const QList<double> levels = bandLevels(*lowest, *highest);
+    applyStresses(mesh, FrameReader::readStresses(bytes, FrameReader::layoutOf(mesh)));
+}
+
+int ResultDisplay::applyStresses(EvolveMesh* mesh, FrameReader::Stresses read) {
+    const QList<PlateItem*>& plates = mesh->plates();
+    if (!read.read || read.bandOfPlate.size() != size_t(plates.size()))
+        return 0;
     LegendWidget* legend = LegendWidget::instance();
-    legend->setLevels(levels);
+    legend->setLevels(read.levels);
 
     QList<QColor> colours;
     for (int band = 0; band < LegendWidget::BandCount; ++band)
         colours.append(LegendWidget::bandColour(band));
-    // A structure without any stress (no load) is shown in the lowest band, not the highest.
-    const bool unstressed = *lowest == 0.0 && *highest == 0.0;
     const bool shown = mesh->areStressesShown();
     // Only plates whose colour changes are touched: a frame of a run mostly keeps its bands.
-    for (PlateItem* plate : mesh->plates()) {
-        const auto it = stressOfPlate.constFind(plate->id());
-        if (it == stressOfPlate.cend())
+    int changed = 0;
+    for (qsizetype k = 0; k < plates.size(); ++k) {
+        const int band = read.bandOfPlate[size_t(k)];
+        if (band < 0)
             continue;
-        const int band = unstressed ? LegendWidget::BandCount - 1 : bandOf(levels, it.value());
+        PlateItem* plate = plates[k];
         const QColor& colour = colours[band];
         if (plate->usesResultColour() == shown && plate->resultColour() == colour)
             continue;
         plate->setResultColour(shown, colour);
+        ++changed;
     }
-    EngineLink::of(mesh)->results().stressOfPlate = std::move(stressOfPlate);
+    EngineLink::of(mesh)->results().stressOfPlate = std::move(read.stressOfPlate);
     if (shown) {
         legend->show();
         emit mesh->stressLoaded(true);
     }
+    return changed;
 }
 
 void ResultDisplay::showDisplacements(EvolveMesh* mesh, bool on) {

@@ -5,6 +5,8 @@
 #include <QPointF>
 #include <QString>
 
+#include "engine_link/framereader.h"
+
 class EvolveMesh;
 
 // Shows analysis results on the mesh: the deformed shape from the engine's nodal
@@ -31,6 +33,11 @@ public:
     static QString loadDisplacements(EvolveMesh* mesh, const QByteArray& bytes, bool show);
     // Colours every plate by its stress band and rebuilds the legend levels.
     static void loadStresses(EvolveMesh* mesh, const QByteArray& bytes);
+    // The same with displacements and stresses read before (for the mesh's layout). Only plates
+    // whose colour changes are touched; applyStresses returns how many.
+    static QString applyDisplacements(EvolveMesh* mesh, FrameReader::Displacements displacements,
+                                      bool show);
+    static int applyStresses(EvolveMesh* mesh, FrameReader::Stresses stresses);
 
     static void showDisplacements(EvolveMesh* mesh, bool on);
     static void showStresses(EvolveMesh* mesh, bool on);

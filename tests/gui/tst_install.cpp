@@ -127,8 +127,8 @@ void TestInstall::debianPackage() {
     for (const QString& dependency : depends.output.split(QLatin1Char(','), Qt::SkipEmptyParts))
         names.append(dependency.trimmed().section(QLatin1Char(' '), 0, 0));
     names.sort();
-    QCOMPARE(names, (QStringList{"libqt6charts6", "libqt6core6", "libqt6gui6", "libqt6svg6",
-                                 "libqt6widgets6"}));
+    QCOMPARE(names, (QStringList{"libqt6charts6", "libqt6concurrent6", "libqt6core6", "libqt6gui6",
+                                 "libqt6svg6", "libqt6widgets6"}));
 
     const Result contents = runTool(tool("dpkg-deb"), {QStringLiteral("--contents"), package});
     QCOMPARE(contents.exitCode, 0);

@@ -163,8 +163,9 @@ void TestOptimizationRuns::cancelOptimization() {
     QSignalSpy shown(mesh, &EvolveMesh::iterationShown);
     QVERIFY(polled.wait(120000));
     QVERIFY(run->progressBox()->text().startsWith("Currently running iteration = "));
-    // While the engine runs, the iteration shown is counted against the iteration limit.
-    QVERIFY(!shown.isEmpty());
+    // While the engine runs, the iteration shown is counted against the iteration limit. It
+    // reaches the plates once read, after the poll.
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
     QVERIFY2(shown.last()[0].toString().contains(" of 999"),
              qPrintable(shown.last()[0].toString()));
     auto* stop = qobject_cast<QPushButton*>(run->progressBox()->buttons().first());

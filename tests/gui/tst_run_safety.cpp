@@ -36,6 +36,8 @@ private slots:
     void cleanup();
     void newRunsOptimizeTheDesignDomain();
     void stopKeepsIterationsAndRevertGivesTheDomain();
+    void liveIterationsEndOnTheLastOne_data();
+    void liveIterationsEndOnTheLastOne();
     void runOfAClearedMeshChangesNothing();
     void unsoundModelsAreRefusedBeforeAnythingIsWritten_data();
     void unsoundModelsAreRefusedBeforeAnythingIsWritten();
@@ -173,6 +175,75 @@ void TestRunSafety::stopKeepsIterationsAndRevertGivesTheDomain() {
 
     link->review()->revert();
     QCOMPARE(plateStates(mesh), domain);
+}
+
+void TestRunSafety::liveIterationsEndOnTheLastOne_data() {
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("run ends") << false;
+    QTest::newRow("run stopped") << true;
+}
+
+// While the engine runs, its iterations are read on a worker thread and reach the plates in
+// order. When the run ends or is stopped the plates show its last iteration, exactly as that
+// iteration loaded again shows, and no reading still under way replaces it later.
+void TestRunSafety::liveIterationsEndOnTheLastOne() {
+    QFETCH(bool, stopped);
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EngineLink* link = EngineLink::of(mesh);
+    EngineRun* run = link->run();
+    QSignalSpy finished(run, &EngineRun::runFinished);
+    QSignalSpy shown(mesh, &EvolveMesh::iterationShown);
+    // States with the stress colours, which change with every iteration.
+    const auto shownStates = [mesh] {
+        QList<QPair<int, QRgb>> states;
+        const QList<int> designs = plateStates(mesh);
+        for (qsizetype k = 0; k < designs.size(); ++k) {
+            const PlateItem* plate = mesh->plates()[k];
+            states.append(
+                {designs[k], plate->usesResultColour() ? plate->resultColour().rgb() : 0});
+        }
+        return states;
+    };
+
+    // Small steps towards a hundredth of the volume: the run goes on for many polls.
+    ESOParameters parameters;
+    parameters.setFilterRadius(1.5);
+    parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(0.5);
+    parameters.findChild<QDoubleSpinBox*>("volumeFractionSpin")->setValue(1);
+    parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(stopped ? 999 : 60);
+    if (!stopped)
+        EngineFixture::onNextModal([](QWidget* box) { box->close(); });
+    QVERIFY(link->runOptimization(parameters));
+    if (stopped) {
+        QTRY_VERIFY_WITH_TIMEOUT(run->currentIteration() >= 3 && !shown.isEmpty(), 120000);
+        qobject_cast<QPushButton*>(run->progressBox()->buttons().first())->click();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                box->close();
+        }
+    } else {
+        QVERIFY(finished.wait(120000));
+    }
+    const int last = run->currentIteration();
+    const auto atEnd = shownStates();
+    QTest::qWait(300);
+    QCOMPARE(shownStates(), atEnd);
+    QVERIFY2(shown.last()[0].toString().startsWith(QString("Iteration %1 of %1").arg(last)),
+             qPrintable(shown.last()[0].toString()));
+    link->review()->loadFrame(last);
+    QCOMPARE(shownStates(), atEnd);
+
+    // Shown while running: against the iteration limit, one after the other.
+    QList<int> live;
+    for (const QList<QVariant>& signal : std::as_const(shown)) {
+        const QString text = signal[0].toString();
+        if (text.contains(stopped ? " of 999" : " of 60"))
+            live.append(text.section(' ', 1, 1).toInt());
+    }
+    QVERIFY(!live.isEmpty());
+    for (qsizetype k = 1; k < live.size(); ++k)
+        QVERIFY(live[k] > live[k - 1]);
 }
 
 // Clearing the screen while the engine runs, then letting the run end: the results have no
