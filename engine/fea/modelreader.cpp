@@ -673,12 +673,15 @@ void ModelReader::readSingleValues() {
 }
 
 void ModelReader::checkReferences() const {
-    auto firstRepeated = [](std::vector<int> ids) {
-        std::sort(ids.begin(), ids.end());
+    auto firstRepeated = [](std::vector<int>& ids) {
+        // Ids written in rising order, as the workbench writes them, need no sorting.
+        if (!std::is_sorted(ids.begin(), ids.end()))
+            std::sort(ids.begin(), ids.end());
         const auto repeated = std::adjacent_find(ids.begin(), ids.end());
         return repeated == ids.end() ? EmptyId : *repeated;
     };
     std::vector<int> ids;
+    ids.reserve(std::max(mesh_.nodes.size(), mesh_.elements.size()));
     for (const CNode& node : mesh_.nodes)
         ids.push_back(node.id);
     if (const int id = firstRepeated(ids); id != EmptyId)

@@ -128,20 +128,24 @@ Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {
     return Status::Ok;
 }
 
-void Quad4Kernel::buildFullStiffness(Matrix12& k, double& minDet, int firstRow) const {
-    k.fill(0.0);
-    minDet = HUGE_VAL;
+double Quad4Kernel::gaussData(GaussData& d) const {
+    double minDet = HUGE_VAL;
     for (int g = 0; g < 4; ++g) {
-        const double xi = Gauss[g % 2], eta = Gauss[g / 2];
-        const Point p = evaluate(GaussShapes[g]);
-        minDet = std::fmin(minDet, p.det);
-        if (p.det <= 0.0)
-            return;
-        Columns c;
-        strainColumns(p, xi, eta, c);
-        // Nodal block integrated with det J, every block involving the modes with det J0.
-        accumulate<12>(c, p.det * thickness_, det0_ * thickness_, firstRow, k.data());
+        d.points[g] = evaluate(GaussShapes[g]);
+        minDet = std::fmin(minDet, d.points[g].det);
     }
+    if (minDet > 0.0)
+        for (int g = 0; g < 4; ++g)
+            strainColumns(d.points[g], Gauss[g % 2], Gauss[g / 2], d.columns[g]);
+    return minDet;
+}
+
+void Quad4Kernel::buildFullStiffness(const GaussData& d, Matrix12& k, int firstRow) const {
+    k.fill(0.0);
+    // Nodal block integrated with det J, every block involving the modes with det J0.
+    for (int g = 0; g < 4; ++g)
+        accumulate<12>(d.columns[g], d.points[g].det * thickness_, det0_ * thickness_, firstRow,
+                       k.data());
 }
 
 void Quad4Kernel::condense(Matrix12& k, Vector12& f, int firstRow) const {
@@ -170,11 +174,11 @@ void Quad4Kernel::condense(Matrix12& k, Vector12& f, int firstRow) const {
 
 Quad4Kernel::Status Quad4Kernel::incompatibleStiffness(const Vector8& up, Matrix8& k,
                                                        Vector8& load) const {
-    Matrix12 full;
-    double minDet = 0.0;
-    buildFullStiffness(full, minDet);
-    if (minDet <= 0.0)
+    GaussData d;
+    if (gaussData(d) <= 0.0)
         return Status::BadJacobian;
+    Matrix12 full;
+    buildFullStiffness(d, full);
     Vector12 f{};
     for (int i = 0; i < 12; ++i)
         for (int j = 0; j < 8; ++j)
@@ -188,12 +192,11 @@ Quad4Kernel::Status Quad4Kernel::incompatibleStiffness(const Vector8& up, Matrix
     return Status::Ok;
 }
 
-void Quad4Kernel::gaussStresses(const double* v, int columns, Stresses& out) const {
+void Quad4Kernel::gaussStresses(const GaussData& d, const double* v, int columns,
+                                Stresses& out) const {
     for (int g = 0; g < 4; ++g) {
-        const double xi = Gauss[g % 2], eta = Gauss[g / 2];
-        const Point p = evaluate(GaussShapes[g]);
-        Columns b;
-        strainColumns(p, xi, eta, b);
+        const Point& p = d.points[g];
+        const Columns& b = d.columns[g];
         // Each column adds to one normal strain only (its other one is a zero product).
         double e[3] = {0.0, 0.0, 0.0};
         for (int c = 0; c < columns; ++c) {
@@ -213,16 +216,21 @@ void Quad4Kernel::gaussStresses(const double* v, int columns, Stresses& out) con
 }
 
 void Quad4Kernel::bilinearStresses(const Vector8& u, Stresses& out) const {
-    gaussStresses(u.data(), 8, out);
+    GaussData d;
+    for (int g = 0; g < 4; ++g) {
+        d.points[g] = evaluate(GaussShapes[g]);
+        strainColumns(d.points[g], Gauss[g % 2], Gauss[g / 2], d.columns[g]);
+    }
+    gaussStresses(d, u.data(), 8, out);
 }
 
 Quad4Kernel::Status Quad4Kernel::incompatibleStresses(const Vector8& u, Stresses& out) const {
-    Matrix12 full;
-    double minDet = 0.0;
-    // Only the mode rows are needed: they give the modes from the nodal displacements.
-    buildFullStiffness(full, minDet, 8);
-    if (minDet <= 0.0)
+    GaussData d;
+    if (gaussData(d) <= 0.0)
         return Status::BadJacobian;
+    // Only the mode rows are needed: they give the modes from the nodal displacements.
+    Matrix12 full;
+    buildFullStiffness(d, full, 8);
     Vector12 f{};
     condense(full, f, 8);
     // The modes follow from the nodal displacements through the normalised rows 8..11, in order.
@@ -235,7 +243,7 @@ Quad4Kernel::Status Quad4Kernel::incompatibleStresses(const Vector8& u, Stresses
             a -= full[j * 12 + c] * v[c];
         v[j] = a;
     }
-    gaussStresses(v.data(), 12, out);
+    gaussStresses(d, v.data(), 12, out);
     return Status::Ok;
 }
 

@@ -71,8 +71,6 @@ private:
     };
     Point evaluate(double xi, double eta) const;
     Point evaluate(const Shape& shape) const;
-    // The 12 x 12 stiffness of nodes and modes; rows before firstRow are left 0.
-    void buildFullStiffness(Matrix12& k, double& minDet, int firstRow = 0) const;
     // Eliminates the modes from rows firstRow to 11 (rows 8 to 11 depend only on each other).
     void condense(Matrix12& k, Vector12& f, int firstRow = 0) const;
     // Columns of the 3 x 12 strain-displacement matrix at (xi, eta): nodal columns from the
@@ -88,9 +86,18 @@ private:
     // modes weighted by wModes).
     template <int N>
     void accumulate(const Columns& c, double wNodal, double wModes, int firstRow, double* k) const;
+    // Points and strain columns at the four Gauss points, in loop order (xi fastest).
+    struct GaussData {
+        Point points[4];
+        Columns columns[4];
+    };
+    // Fills d and returns the least det J; the columns are left unset unless it is positive.
+    double gaussData(GaussData& d) const;
+    // The 12 x 12 stiffness of nodes and modes (rows 8 to 11 only for firstRow 8, the others 0).
+    void buildFullStiffness(const GaussData& d, Matrix12& k, int firstRow = 0) const;
     /// Stresses and positions at the four Gauss points from the first `columns` entries of the
     /// element's displacement vector `v` (8 nodal values, or 12 with the incompatible modes).
-    void gaussStresses(const double* v, int columns, Stresses& out) const;
+    void gaussStresses(const GaussData& d, const double* v, int columns, Stresses& out) const;
 
     std::array<double, 4> x_, y_;
     double d11_, d12_, d33_, thickness_;
