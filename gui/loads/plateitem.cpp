@@ -65,24 +65,6 @@ void PlateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         QGraphicsPolygonItem::paint(painter, option, widget);
         return;
     }
-    static const int pv = qEnvironmentVariableIntValue("PV");
-    if (pv == 1) {
-        painter->resetTransform();
-        painter->setWorldTransform(toDevice);
-        return;
-    }
-    if (pv == 2) {
-        const QRectF sq = polygon().boundingRect();
-        if (!on)
-            painter->fillRect(sq, brush().color());
-        else {
-            painter->fillRect(sq, pen().color());
-            painter->fillRect(sq.adjusted(5, 5, -5, -5), brush().color());
-        }
-        return;
-    }
-    if (pv == 3)
-        return;
     const QRectF square = toDevice.mapRect(polygon().boundingRect());
     const QRect pixels(QPoint(qRound(square.left()), qRound(square.top())),
                        QPoint(qRound(square.right()) - 1, qRound(square.bottom()) - 1));
