@@ -79,7 +79,7 @@ public:
     using QApplication::QApplication;
 
     struct Figures {
-        double longest = 0, total = 0;
+        double longest = 0, longestCpu = 0, total = 0;
         int count = 0;
     };
     std::map<std::string, Figures> events;
@@ -94,11 +94,13 @@ public:
         ++depth;
         QElapsedTimer t;
         t.start();
+        const double c0 = threadCpu();
         const bool handled = QApplication::notify(receiver, event);
         const double took = t.nsecsElapsed() / 1e9;
         --depth;
         Figures& f = events[name];
         f.longest = std::max(f.longest, took);
+        f.longestCpu = std::max(f.longestCpu, threadCpu() - c0);
         f.total += took;
         ++f.count;
         return handled;
@@ -301,9 +303,9 @@ int main(int argc, char** argv) {
               [](const auto& a, const auto& b) { return a.second.longest > b.second.longest; });
     std::printf("\nEvents that took longest on the window's thread during the run:\n");
     for (size_t k = 0; k < std::min<size_t>(5, slowest.size()); ++k)
-        std::printf("  %-44s longest %6.3f s, %5d times, %6.3f s in all\n",
-                    slowest[k].first.c_str(), slowest[k].second.longest, slowest[k].second.count,
-                    slowest[k].second.total);
+        std::printf("  %-40s longest %6.3f s (CPU %.3f s), %4d times, %6.3f s in all\n",
+                    slowest[k].first.c_str(), slowest[k].second.longest,
+                    slowest[k].second.longestCpu, slowest[k].second.count, slowest[k].second.total);
     std::printf("  (43: a queued call, the scene's update and paint of changed plates; 1: a "
                 "timer;\n   180: a frame read on the worker thread put on the plates; 50: the "
                 "engine's\n   output and end, with the closing message box)\n");

@@ -53,10 +53,12 @@ EngineLink::EngineLink(EvolveMesh* mesh)
         }
     });
     // A run's changes cannot be undone, and they change the design: it is modified until saved.
-    connect(engine, &EngineRun::optimizationStopped, iterations,
-            &IterationReview::restateIteration);
+    connect(engine, &EngineRun::optimizationStopped, iterations, [this] {
+        iterations->endRun();
+        iterations->restateIteration();
+    });
     connect(engine, &EngineRun::runFinished, this, [this] {
-        iterations->catchUp();
+        iterations->endRun();
         applicationUndoStack()->clear();
         markDesignChanged();
         // The iteration read-out now counts up to the run's last iteration.

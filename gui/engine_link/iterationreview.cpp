@@ -70,6 +70,7 @@ void IterationReview::loadFrame(int iteration) {
 }
 
 void IterationReview::followRun() {
+    dropReadings();
     runLayout = std::make_shared<const FrameReader::Layout>(FrameReader::layoutOf(mesh));
 }
 
@@ -83,11 +84,20 @@ void IterationReview::showIteration(int iteration) {
         readNext();
 }
 
-void IterationReview::catchUp() {
-    if (!readingUnshown && waitingIteration < 0)
-        return;
+void IterationReview::dropReadings() {
+    // Counted as a frame shown: a reading under way is older.
+    ++shows;
     waitingIteration = -1;
-    loadFrame(run->currentIteration());
+    readingUnshown = false;
+}
+
+void IterationReview::endRun() {
+    runLayout.reset();
+    // A reading that would still be shown, or an iteration waiting for one, is shown now.
+    const bool pending = waitingIteration >= 0 || (readingUnshown && readingStartedAt == shows);
+    waitingIteration = -1;
+    if (pending)
+        loadFrame(run->currentIteration());
 }
 
 void IterationReview::readNext() {
@@ -151,6 +161,8 @@ QString IterationReview::iterationText(int iteration) const {
 }
 
 void IterationReview::forgetIteration() {
+    dropReadings();
+    runLayout.reset();
     shownIteration = -1;
     emit mesh->iterationShown(QString());
 }

@@ -34,8 +34,9 @@ public:
     // Takes the mesh's numbering for the iterations of the run just started: they are read
     // away from the window's thread while the engine runs.
     void followRun();
-    // The run has ended: an iteration still being read is shown at once.
-    void catchUp();
+    // The run has ended or was stopped: an iteration still being read is shown at once, and
+    // later iterations are read on the window's thread again.
+    void endRun();
 
     // "Intermediate design": a dialog to pick the iteration to show.
     void chooseIteration();
@@ -53,7 +54,8 @@ public:
     QString iterationText(int iteration) const;
     // Says again which iteration is shown (the run may have ended since); nothing when none is.
     void restateIteration();
-    // No iteration is shown any more (an analysis replaced it).
+    // No iteration is shown any more (an analysis replaced it); nothing still being read of
+    // the previous run will be.
     void forgetIteration();
 
 public slots:
@@ -69,6 +71,8 @@ private:
     void showMovieBox(const QString& title, const QString& text);
     // Reads the iteration waiting to be read on the worker thread.
     void readNext();
+    // Nothing read so far is to be shown (a new run, an analysis).
+    void dropReadings();
     void frameRead();
     void applyFrame(FrameReader::Frame frame);
 
