@@ -81,7 +81,8 @@ void OptimizationFiles::writeIteration(int k) {
     writeAll(IterationText, text, std::ios::out | std::ios::trunc);
 }
 
-void OptimizationFiles::writeReport(const std::string& model, int k, int stopReason) {
+void OptimizationFiles::writeReport(const std::string& model, int k, int stopReason,
+                                    const std::vector<std::string>& warnings) {
     std::string text = "Bi-directional Evolutionary Structural Optimization:  ";
     text += VersionText;
     text += "\nModel: " + model + "\n";
@@ -100,6 +101,8 @@ void OptimizationFiles::writeReport(const std::string& model, int k, int stopRea
         text += "Optimization stopped due to FEA error.\n";
         break;
     }
+    for (const std::string& warning : warnings)
+        text += warning + "\n";
     const std::string indent(20, ' ');
     const std::string frame(31, '*');
     text += "\n" + indent + frame + "\n";

@@ -33,8 +33,10 @@ public:
     static void appendResultLine(const HistoryRecord& record, const std::string& time);
     /// Replaces "Iteration.txt" with the number of the last completed iteration.
     static void writeIteration(int k);
-    /// Replaces "Report.txt" with the outcome of the run.
-    static void writeReport(const std::string& model, int k, int stopReason);
+    /// Replaces "Report.txt" with the outcome of the run; each warning becomes a line after the
+    /// outcome line.
+    static void writeReport(const std::string& model, int k, int stopReason,
+                            const std::vector<std::string>& warnings = {});
 
     /// Replaces "Result.bin" with the history.
     static void writeResultBinary(const std::vector<HistoryRecord>& history);

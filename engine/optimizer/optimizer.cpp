@@ -4,12 +4,21 @@
 #include "designupdate.h"
 #include "fatalerror.h"
 #include "fea/nodeorder.h"
+#include "loadpath.h"
 #include "runcontrol.h"
 #include "snapshotwriter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
+
+namespace {
+
+/// A mean compliance this many times the one before it means the load path broke: removing a
+/// volume step from a connected structure changes it by far less.
+constexpr double ComplianceJump = 100.0;
+
+} // namespace
 
 COptimizer::COptimizer(std::string modelFile, std::string parameterFile)
     : modelFile_(std::move(modelFile)), parameterFile_(std::move(parameterFile)) {}
@@ -159,6 +168,7 @@ void COptimizer::iterate() {
         OptimizationFiles::writeReport(parameters_.modelName, k_, stopReason_);
         FatalError("Optimization error: FEA failed.");
     }
+    checkLoadPath();
 
     std::printf("[%s] BEGIN OF OPTIMIZATION STEP\n", timeStamp().c_str());
     filter_.computeSensitivities(working_, domain_, parameters_.levelCount, parameters_.penalty,
@@ -186,6 +196,50 @@ void COptimizer::iterate() {
     std::fflush(stdout);
 }
 
+void COptimizer::checkLoadPath() {
+    bool lost = false;
+    const std::vector<int> cutOff = LoadPath::cutOffLoadedNodes(working_);
+    if (!cutOff.empty()) {
+        std::printf("Warning: %zu loaded node(s) joined to no support through material, the "
+                    "first node %d.\n",
+                    cutOff.size(), cutOff.front());
+        lost = true;
+    }
+    const double compliance = working_.totalStrainEnergy;
+    if (!history_.empty()) {
+        const double previous = history_.back().compliance;
+        if (previous > 0.0 && compliance >= ComplianceJump * previous) {
+            std::printf("Warning: the mean compliance rose from %E to %E in one iteration.\n",
+                        previous, compliance);
+            lost = true;
+        }
+    }
+    if (lost)
+        lostIterations_.push_back(k_);
+}
+
+std::vector<std::string> COptimizer::loadPathWarnings() const {
+    std::vector<std::string> warnings;
+    char line[320];
+    if (!lostIterations_.empty()) {
+        std::snprintf(line, sizeof line,
+                      "Warning: the structure lost its load path in %zu iteration(s), the first "
+                      "%d and the last %d: a load hung on removed material only, or the mean "
+                      "compliance rose a hundredfold in one iteration.",
+                      lostIterations_.size(), lostIterations_.front(), lostIterations_.back());
+        warnings.emplace_back(line);
+    }
+    const std::vector<int> cutOff = LoadPath::cutOffLoadedNodes(working_);
+    if (!cutOff.empty()) {
+        std::snprintf(line, sizeof line,
+                      "Warning: the final design does not carry its loads: %zu loaded node(s) "
+                      "joined to no support through material, the first node %d.",
+                      cutOff.size(), cutOff.front());
+        warnings.emplace_back(line);
+    }
+    return warnings;
+}
+
 void COptimizer::finish() {
     const std::string label = iterationLabel(k_);
     working_.name = parameters_.modelName + label;
@@ -205,5 +259,8 @@ void COptimizer::finish() {
         std::snprintf(message, sizeof message,
                       "Solution converged at iteration %d. Optimization finished.", k_ - 1);
     std::printf("\n%s\n\n", message);
-    OptimizationFiles::writeReport(parameters_.modelName, k_, stopReason_);
+    const std::vector<std::string> warnings = loadPathWarnings();
+    for (const std::string& warning : warnings)
+        std::printf("%s\n\n", warning.c_str());
+    OptimizationFiles::writeReport(parameters_.modelName, k_, stopReason_, warnings);
 }

@@ -44,6 +44,12 @@ private:
     void setUpDomain();
     void restoreWorkingModel();
     void iterate();
+    /// Notes the iteration when the design just analysed lost its load path: a loaded node cut
+    /// off from the supports, or a compliance jump against the iteration before.
+    void checkLoadPath();
+    /// The lines the report and the console end with when the load path was lost during the
+    /// run or the final design does not carry its loads.
+    std::vector<std::string> loadPathWarnings() const;
     void finish();
 
     int status_ = 0;
@@ -59,6 +65,7 @@ private:
     std::vector<HistoryRecord> history_;
     int k_ = 0;
     int stopReason_ = KeepGoing;
-    double removed_ = 0.0;     ///< c = 1 - V of the design last analysed
-    double nextRemoved_ = 0.0; ///< c_next = 1 - V_next of the next design
+    std::vector<int> lostIterations_; ///< iterations of this run whose design lost its load path
+    double removed_ = 0.0;            ///< c = 1 - V of the design last analysed
+    double nextRemoved_ = 0.0;        ///< c_next = 1 - V_next of the next design
 };

@@ -233,6 +233,9 @@ TEST(OptimizerRun, SmallCantileverMatchesItsCheckedHistoryAndConverges) {
     EXPECT_NE(readFile("Report.txt").find("Optimization stopped due to solution converged.\n"),
               std::string::npos);
     EXPECT_LE(std::fabs(lines[static_cast<std::size_t>(k - 10)].volume - 0.5) * 800, 8.0);
+    // The beam keeps its load path throughout.
+    EXPECT_EQ(run.out.find("Warning"), std::string::npos);
+    EXPECT_EQ(readFile("Report.txt").find("Warning"), std::string::npos);
 }
 
 TEST(OptimizerRun, ResumedRunContinuesAsIfUninterrupted) {
@@ -335,6 +338,67 @@ TEST(OptimizerRun, ModelWithoutLoadsEndsByTheIterationLimit) {
         EXPECT_EQ(history.find(bad), std::string::npos) << bad;
     EXPECT_NE(readFile("Report.txt").find("maximum iteration number reached"), std::string::npos);
 }
+
+// The holed plate loses the path of its point load (node 82) in iteration 5: the update of
+// iteration 4 removes the column next to the loaded plates, the compliance jumps from 0.16 to
+// 1.7e5, and the update of iteration 5 joins the load again. A run that stops before either
+// update says which of the two it ended with.
+struct LostPathCase {
+    const char* name;
+    int maxIterations;
+    bool lostDuringRun, finalCutOff;
+    friend void PrintTo(const LostPathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LostLoadPath : public ::testing::TestWithParam<LostPathCase> {};
+
+TEST_P(LostLoadPath, IsReportedNotPassedOverInSilence) {
+    const LostPathCase& c = GetParam();
+    ScratchDir dir(std::string("optim-lostpath-") + c.name);
+    const std::string model = "holedplate16x8.txt";
+    fs::copy_file(fs::path(TOPAX_TESTDATA_DIR) / model, model);
+    writeFile("Parameters.txt",
+              "*Model<BMesh>\n*EvoVolRatio<0.02>\n*FilterRadius<0.2>\n*ConvTolerance<0.001>\n"
+              "*MaxIter<" +
+                  std::to_string(c.maxIterations) + ">\n*ObjVolFraction<0.5>\n");
+    const auto run = runProgram(TOPAX_EXE, {model, "Parameters.txt"}, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::string report = readFile("Report.txt");
+    // The outcome line stays where the workbench looks for it; the warnings follow it.
+    EXPECT_NE(report.find("Optimization stopped due to maximum iteration number reached.\n"
+                          "Warning: "),
+              std::string::npos);
+    const std::string lost = "Warning: the structure lost its load path in 1 iteration(s), the "
+                             "first 5 and the last 5";
+    const std::string cutOff = "Warning: the final design does not carry its loads: 1 loaded "
+                               "node(s) joined to no support through material, the first node "
+                               "82.\n";
+    EXPECT_EQ(report.find(lost) != std::string::npos, c.lostDuringRun);
+    EXPECT_EQ(run.out.find(lost) != std::string::npos, c.lostDuringRun);
+    EXPECT_EQ(report.find(cutOff) != std::string::npos, c.finalCutOff);
+    EXPECT_EQ(run.out.find(cutOff) != std::string::npos, c.finalCutOff);
+    // The iteration that analysed the broken design says so as it goes.
+    const auto iteration5 = run.out.find("BEGIN OF ITERATION 005");
+    EXPECT_EQ(iteration5 != std::string::npos, c.lostDuringRun);
+    if (c.lostDuringRun) {
+        EXPECT_NE(run.out.find("Warning: 1 loaded node(s) joined to no support through material, "
+                               "the first node 82.\n",
+                               iteration5),
+                  std::string::npos);
+        EXPECT_NE(
+            run.out.find("Warning: the mean compliance rose from 1.626680E-01 to ", iteration5),
+            std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LostLoadPath,
+                         ::testing::Values(LostPathCase{"EndsOnTheCutDesign", 5, false, true},
+                                           LostPathCase{"EndsAfterTheLoadIsJoinedAgain", 6, true,
+                                                        false}),
+                         [](const ::testing::TestParamInfo<LostPathCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(OptimizerRun, ParameterErrorsAreReportedTogetherBeforeAnyFileIsTouched) {
     ScratchDir dir("optim-params");
