@@ -87,10 +87,11 @@ std::string topaxProgram() {
     return (fs::canonical("/proc/self/exe").parent_path() / "topax").string();
 }
 
-// Whole analyses and a 10-iteration optimization by the real program.
+// Whole analyses (the least CPU time of five: the machine may be shared) and a 10-iteration
+// optimization by the real program.
 void measureProgram(const fs::path& dir, const std::vector<std::string>& environment, Figures& f) {
     const std::string topax = topaxProgram();
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 5; ++r) {
         const ProgramRun run =
             runProgram(topax, {"grid.txt"}, dir.string(), "/dev/null", environment);
         f.analysisSeconds = std::min(f.analysisSeconds, run.cpuSeconds);
