@@ -149,9 +149,12 @@ void BatchRun::answer(QWidget* dialog) {
         return;
     }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        boxes.append(
-            Box{box->icon() == QMessageBox::Warning || box->icon() == QMessageBox::Critical,
-                box->windowTitle(), box->text(), box->detailedText()});
+        // The box of a finished optimization is its report, also when it warns about the
+        // result: its text reaches the output, and the run still counts as finished.
+        const bool finished = box->windowTitle() == QLatin1String("TOPAX Finished");
+        boxes.append(Box{box->icon() == QMessageBox::Critical ||
+                             (box->icon() == QMessageBox::Warning && !finished),
+                         box->windowTitle(), box->text(), box->detailedText()});
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         if (!ok)
             ok = box->escapeButton();

@@ -387,7 +387,8 @@ void EngineRun::esoFinished() {
         showErrorBox("Strukta error", problem + " The optimization failed.",
                      failureDetails(problem));
     } else if (QFile::exists(workspaceFile("Report.txt"))) {
-        const QString report = QString::fromUtf8(readWorkspaceFile("Report.txt")).toLower();
+        const QString reportText = QString::fromUtf8(readWorkspaceFile("Report.txt"));
+        const QString report = reportText.toLower();
         int iteration = 0;
         if (readIterationFile(iteration)) {
             const bool unseen = iteration != current;
@@ -402,22 +403,32 @@ void EngineRun::esoFinished() {
         QString summary = RunProgress::summary(current);
         if (!summary.isEmpty())
             summary.prepend("\n\n");
+        // The engine's warnings about the result (a load path lost on the way or in the final
+        // design) turn the finished box into a warning that shows them.
+        QStringList warnings;
+        for (const QString& line : reportText.split('\n'))
+            if (line.startsWith("Warning: "))
+                warnings.append(line);
+        const auto showFinished = [&](const QString& outcome) {
+            if (warnings.isEmpty())
+                QMessageBox::information(parent, "TOPAX Finished", outcome + summary,
+                                         QMessageBox::Ok);
+            else
+                QMessageBox::warning(parent, "TOPAX Finished",
+                                     outcome + summary + "\n\n" + warnings.join("\n\n"),
+                                     QMessageBox::Ok);
+        };
         if (mechanismReported() && !report.contains("fea error")) {
             // The iterations ran on a structure that can move freely: no sound answer.
             QMessageBox::warning(parent, "TOPAX Warning", MechanismText);
             emit resultsAvailable();
         } else if (report.contains("solution converged")) {
-            QMessageBox::information(parent, "TOPAX Finished",
-                                     "Optimization converged to a solution" + summary,
-                                     QMessageBox::Ok);
+            showFinished("Optimization converged to a solution");
             emit resultsAvailable();
         } else if (report.contains("maximum iteration")) {
-            QMessageBox::information(parent, "TOPAX Finished",
-                                     QString("Optimization reached the specified maximum "
-                                             "iterations %1 before converging on a solution.")
-                                             .arg(current) +
-                                         summary,
-                                     QMessageBox::Ok);
+            showFinished(QString("Optimization reached the specified maximum iterations %1 "
+                                 "before converging on a solution.")
+                             .arg(current));
             emit resultsAvailable();
         } else if (report.contains("fea error")) {
             // The report has been lower-cased, so its "FEA error" is searched in lower case.

@@ -35,11 +35,15 @@ private slots:
     void engineFailure();
     void newRunEndsRunningEngine();
     void loadPathIsKept();
+    void lostLoadPathIsShown();
 
 private:
     // A cantilever of columns x rows plates (spacing 50), fixed at its left edge, with a
     // downward load at the middle of its right edge.
     EvolveMesh* cantilever(EngineFixture& fixture, int columns, int rows);
+    // A 16 x 8 plate with a hole of 4 x 2 plates, fixed at its left edge, with a downward
+    // point load at the middle of its right edge and a distributed load over a top patch.
+    EvolveMesh* holedPlate(EngineFixture& fixture);
     // Parameters with the dialog's defaults except the iteration limit.
     static void setIterations(ESOParameters& parameters, int iterations);
     // Parameters of a run that goes on far longer than a test waits: tiny volume steps.
@@ -56,6 +60,21 @@ EvolveMesh* TestOptimizationRuns::cantilever(EngineFixture& fixture, int columns
     for (int row = 0; row <= rows; ++row)
         fixture.addConstraint(QPointF(0, row * 50), 3);
     fixture.addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
+    return mesh;
+}
+
+EvolveMesh* TestOptimizationRuns::holedPlate(EngineFixture& fixture) {
+    EvolveMesh* mesh = fixture.buildMesh(16 * 50, 8 * 50);
+    fixture.switchOn(0, 15, 0, 7);
+    for (int row = 3; row <= 4; ++row) {
+        for (int column = 6; column <= 9; ++column)
+            mesh->nodeAt(QPointF(column * 50, row * 50))->anchorPlate->switchOff(false);
+    }
+    for (int row = 0; row <= 8; ++row)
+        fixture.addConstraint(QPointF(0, row * 50), 3);
+    fixture.addLoad(QPointF(800, 200), 0, -1000);
+    fixture.addDistributedLoad(
+        {QPointF(500, 0), QPointF(700, 0), QPointF(700, 50), QPointF(500, 50)}, 0, -4000);
     return mesh;
 }
 
@@ -103,7 +122,8 @@ void TestOptimizationRuns::optimizationRun() {
                                  .last()
                                  .simplified()
                                  .split(' ');
-    const QStringList summary = message.mid(outcome.size() + 2).split('\n');
+    // The summary is the paragraph after the outcome; any warnings of the engine follow it.
+    const QStringList summary = message.mid(outcome.size() + 2).section("\n\n", 0, 0).split('\n');
     QCOMPARE(summary.size(), 3);
     QCOMPARE(summary[0], "Iterations run: " + last[0]);
     QVERIFY(summary[1].startsWith("Final volume fraction: "));
@@ -254,17 +274,7 @@ void TestOptimizationRuns::newRunEndsRunningEngine() {
 // and is still there, as the design plate it was, in the final design.
 void TestOptimizationRuns::loadPathIsKept() {
     EngineFixture fixture;
-    EvolveMesh* mesh = fixture.buildMesh(16 * 50, 8 * 50);
-    fixture.switchOn(0, 15, 0, 7);
-    for (int row = 3; row <= 4; ++row) {
-        for (int column = 6; column <= 9; ++column)
-            mesh->nodeAt(QPointF(column * 50, row * 50))->anchorPlate->switchOff(false);
-    }
-    for (int row = 0; row <= 8; ++row)
-        fixture.addConstraint(QPointF(0, row * 50), 3);
-    fixture.addLoad(QPointF(800, 200), 0, -1000);
-    fixture.addDistributedLoad(
-        {QPointF(500, 0), QPointF(700, 0), QPointF(700, 50), QPointF(500, 50)}, 0, -4000);
+    EvolveMesh* mesh = holedPlate(fixture);
 
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
@@ -315,6 +325,45 @@ void TestOptimizationRuns::loadPathIsKept() {
     // Without the option the same plates go to the engine as design plates.
     const QString unprotected = ModelWriter(mesh, {true, false, false}).writeModel("Plain");
     QVERIFY(!unprotected.contains(",1 >"));
+}
+
+// On this coarse plate with a wide filter the optimization cuts the point load off from the
+// supports on the way (the plates that hold it are kept, the ones that join them to the rest
+// are not). The run ends as usual, but its box says so.
+void TestOptimizationRuns::lostLoadPathIsShown() {
+    EngineFixture fixture;
+    EvolveMesh* mesh = holedPlate(fixture);
+    EngineLink* link = EngineLink::of(mesh);
+    EngineRun* run = link->run();
+    QSignalSpy finished(run, &EngineRun::runFinished);
+    QSignalSpy results(run, &EngineRun::resultsAvailable);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    EngineFixture::onNextModal([&](QWidget* widget) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+        }
+        widget->close();
+    });
+    ESOParameters parameters;
+    parameters.setFilterRadius(2.0);
+    setIterations(parameters, 20);
+    link->runOptimization(parameters);
+    QVERIFY(finished.wait(180000));
+
+    const QString report = QString::fromUtf8(fixture.readWorkspaceFile("Report.txt"));
+    QVERIFY2(report.contains("Warning: the structure lost its load path"), qPrintable(report));
+    QCOMPARE(title, QString("TOPAX Finished"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY2(text.startsWith("Optimization reached the specified maximum iterations 19 "
+                             "before converging on a solution.\n\n"),
+             qPrintable(text));
+    for (const QString& line : report.split('\n'))
+        if (line.startsWith("Warning: "))
+            QVERIFY2(text.contains("\n\n" + line), qPrintable(text));
+    QCOMPARE(results.size(), 1);
 }
 
 QTEST_MAIN(TestOptimizationRuns)
