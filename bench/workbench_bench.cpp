@@ -288,11 +288,13 @@ int main(int argc, char** argv) {
         displacementPart.push_back(t.nsecsElapsed() / 1e9);
     }
     // The whole view repainted: what a frame that changes plates everywhere costs on screen.
-    std::vector<double> repaint;
+    std::vector<double> repaint, repaintCpu;
     for (int k = 0; k < 9; ++k) {
         QElapsedTimer t;
         t.start();
+        const double c0 = threadCpu();
         view.viewport()->repaint();
+        repaintCpu.push_back(threadCpu() - c0);
         repaint.push_back(t.nsecsElapsed() / 1e9);
     }
     const double frame = median(loadWall);
@@ -326,7 +328,8 @@ int main(int argc, char** argv) {
                 median(runPaintWall), median(runPaintCpu));
     std::printf("%-46s %7.3f s (CPU %.3f s)\n", "view painted during the run (longest)",
                 longest(runPaintWall), longest(runPaintCpu));
-    std::printf("%-46s %7.3f s\n", "whole view repainted after the run (median)", median(repaint));
+    std::printf("%-46s %7.3f s (CPU %.3f s)\n", "whole view repainted after the run (median)",
+                median(repaint), median(repaintCpu));
     std::printf("%-46s %7.3f s\n", "longest delay from engine write to plates", longest(lags));
     std::printf("(the longest pause ended %.2f s into the run, which finished at %.2f s)\n",
                 longestPauseAt, finishedAt);

@@ -68,7 +68,10 @@ void PlateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     const QRectF square = toDevice.mapRect(polygon().boundingRect());
     const QRect pixels(QPoint(qRound(square.left()), qRound(square.top())),
                        QPoint(qRound(square.right()) - 1, qRound(square.bottom()) - 1));
+    // Whole pixels need no antialiasing, which would only slow the fills down. The scene saves
+    // and restores the painter's state around each item.
     painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, false);
     if (!on) {
         painter->fillRect(pixels, brush().color());
     } else {
@@ -77,7 +80,6 @@ void PlateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         painter->fillRect(pixels.adjusted(0, 0, 1, 1), pen().color());
         painter->fillRect(pixels.adjusted(1, 1, 0, 0), brush().color());
     }
-    painter->setWorldTransform(toDevice);
 }
 
 Material PlateItem::material() const {
