@@ -132,13 +132,17 @@ void IterationReview::applyFrame(FrameReader::Frame frame) {
         changed += applyDesign(frame.design);
     if (frame.stresses.read)
         changed += ResultDisplay::applyStresses(mesh, std::move(frame.stresses));
+    if (frame.displacements.read) {
+        // A deformed shape shown moves every plate.
+        if (mesh->areDisplacementsShown())
+            changed += int(mesh->plates().size());
+        ResultDisplay::applyDisplacements(mesh, std::move(frame.displacements),
+                                          mesh->areDisplacementsShown());
+    }
     // Thousands of changed plates are repainted faster as a whole than plate by plate: the
     // views would otherwise gather each plate's area first.
     if (changed > mesh->plates().size() / 10)
         mesh->scene()->update();
-    if (frame.displacements.read)
-        ResultDisplay::applyDisplacements(mesh, std::move(frame.displacements),
-                                          mesh->areDisplacementsShown());
     shownIteration = frame.iteration;
     emit mesh->iterationShown(iterationText(frame.iteration));
 }

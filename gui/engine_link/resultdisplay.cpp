@@ -82,10 +82,11 @@ QString ResultDisplay::applyDisplacements(EvolveMesh* mesh, FrameReader::Displac
 
     mesh->setDisplacementsLoaded(true);
     for (PlateItem* plate : mesh->plates()) {
-        // Redraw from the new positions even when the plate already shows a deformed outline.
-        plate->showDeformed(false);
-        if (show)
-            plate->showDeformed(true);
+        // Redrawn from the new positions also when the plate already shows a deformed outline.
+        if (show && plate->showsDeformed())
+            plate->followDeformation();
+        else
+            plate->showDeformed(show);
     }
     emit mesh->displacementLoaded(show);
     mesh->setDisplacementsShown(show);

@@ -108,6 +108,16 @@ void PlateItem::showDeformed(bool deformed) {
     if (deformed == deformedShown)
         return;
     deformedShown = deformed;
+    placeCorners();
+}
+
+void PlateItem::followDeformation() {
+    if (deformedShown)
+        placeCorners();
+}
+
+void PlateItem::placeCorners() {
+    const bool deformed = deformedShown;
     auto cornerPoint = [deformed](const MeshNode* node) {
         return deformed ? node->displacedPos() : node->pos();
     };

@@ -56,6 +56,9 @@ public:
     /// Joins the corners' deformed positions (or their positions again) and moves the loads and
     /// constraints of the anchor node along.
     void showDeformed(bool deformed);
+    /// While the deformed shape is shown: joins the corners' deformed positions again after they
+    /// moved (a new result).
+    void followDeformation();
     bool showsDeformed() const { return deformedShown; }
 
     /// Takes brush, pen, evolve mode, active flag and material (by mode) of another plate.
@@ -70,6 +73,8 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void placeCorners();
+
     bool on = false;
     int mode = 0;
     MeshNode* anchor = nullptr;

@@ -94,6 +94,10 @@ void TestResultDisplay::displacements() {
         // The polygon joins the deformed corners.
         const MeshNode* corner = fixture.plate(1)->corners().at(1);
         QCOMPARE(fixture.plate(1)->polygon().at(1), corner->displacedPos());
+        // The next result moves the deformed outline shown along.
+        ResultDisplay::loadDisplacements(mesh, ndp(QList<QPointF>(6, QPointF(0, 1e-3))), true);
+        QCOMPARE(corner->displacedPos(), corner->pos() + QPointF(0, 30));
+        QCOMPARE(fixture.plate(1)->polygon().at(1), corner->displacedPos());
     }
 }
 
