@@ -193,8 +193,8 @@ int IterationReview::applyDesign(const FrameReader::Design& design) {
         if (!shown.inModel) {
             if (plate->isOn() || plate->isShownRemoved() ||
                 plate->storedMaterial() != MaterialRecord()) {
+                changed += plate->isOn();
                 plate->switchOff(true);
-                ++changed;
             }
             continue;
         }
@@ -204,7 +204,9 @@ int IterationReview::applyDesign(const FrameReader::Design& design) {
         if (plate->isOn() && plate->evolveMode() == mode &&
             plate->isShownRemoved() == shown.removed && plate->storedMaterial() == shown.material)
             continue;
-        ++changed;
+        // A new material alone changes nothing on the screen.
+        changed += !plate->isOn() || plate->evolveMode() != mode ||
+                   plate->isShownRemoved() != shown.removed;
         // A plate in the structure is switched on again in its new mode, not off and on: it
         // keeps its place above the plates out of the structure.
         if (!plate->isOn() || plate->evolveMode() != mode)

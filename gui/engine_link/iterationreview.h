@@ -28,7 +28,7 @@ public:
     // Applies a snapshot's model text: every plate off, then each element's plate on with the
     // element's material; elements at the soft design density are shown as removed.
     void applyDesign(const QString& text);
-    // The same with a design read before; returns how many plates changed.
+    // The same with a design read before; returns how many plates look different.
     int applyDesign(const FrameReader::Design& design);
 
     // Takes the mesh's numbering for the iterations of the run just started: they are read

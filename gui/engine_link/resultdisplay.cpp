@@ -120,8 +120,9 @@ int ResultDisplay::applyStresses(EvolveMesh* mesh, FrameReader::Stresses read) {
         const QColor& colour = colours[band];
         if (plate->usesResultColour() == shown && plate->resultColour() == colour)
             continue;
+        // A colour that is not shown changes nothing on the screen.
+        changed += plate->isOn() && (shown || plate->usesResultColour());
         plate->setResultColour(shown, colour);
-        ++changed;
     }
     EngineLink::of(mesh)->results().stressOfPlate = std::move(read.stressOfPlate);
     if (shown) {

@@ -34,7 +34,7 @@ public:
     // Colours every plate by its stress band and rebuilds the legend levels.
     static void loadStresses(EvolveMesh* mesh, const QByteArray& bytes);
     // The same with displacements and stresses read before (for the mesh's layout). Only plates
-    // whose colour changes are touched; applyStresses returns how many.
+    // whose colour changes are touched; applyStresses returns how many change on the screen.
     static QString applyDisplacements(EvolveMesh* mesh, FrameReader::Displacements displacements,
                                       bool show);
     static int applyStresses(EvolveMesh* mesh, FrameReader::Stresses stresses);
