@@ -17,6 +17,9 @@ namespace {
 /// A mean compliance this many times the one before it means the load path broke: removing a
 /// volume step from a connected structure changes it by far less.
 constexpr double ComplianceJump = 100.0;
+/// A mean compliance this many times the smallest of the run means the loads hang on removed
+/// material, or on plates that touch only at corners, even where no single step jumped.
+constexpr double ComplianceRise = 1000.0;
 
 } // namespace
 
@@ -208,9 +211,18 @@ void COptimizer::checkLoadPath() {
     const double compliance = working_.totalStrainEnergy;
     if (!history_.empty()) {
         const double previous = history_.back().compliance;
+        double smallest = previous;
+        for (const HistoryRecord& record : history_)
+            if (record.compliance > 0.0 && !(record.compliance >= smallest))
+                smallest = record.compliance;
         if (previous > 0.0 && compliance >= ComplianceJump * previous) {
             std::printf("Warning: the mean compliance rose from %E to %E in one iteration.\n",
                         previous, compliance);
+            lost = true;
+        } else if (smallest > 0.0 && compliance >= ComplianceRise * smallest) {
+            std::printf("Warning: the mean compliance %E is %.0f times the smallest of the "
+                        "run.\n",
+                        compliance, compliance / smallest);
             lost = true;
         }
     }
@@ -224,9 +236,11 @@ std::vector<std::string> COptimizer::loadPathWarnings() const {
     if (!lostIterations_.empty()) {
         std::snprintf(line, sizeof line,
                       "Warning: the structure lost its load path in %zu iteration(s), the first "
-                      "%d and the last %d: a load hung on removed material only, or the mean "
-                      "compliance rose a hundredfold in one iteration.",
-                      lostIterations_.size(), lostIterations_.front(), lostIterations_.back());
+                      "%d and the last %d%s: a load hung on removed material only, or the mean "
+                      "compliance rose a hundredfold in one iteration or a thousandfold in the "
+                      "run.",
+                      lostIterations_.size(), lostIterations_.front(), lostIterations_.back(),
+                      lostIterations_.back() == k_ - 1 ? " (the last iteration run)" : "");
         warnings.emplace_back(line);
     }
     const std::vector<int> cutOff = LoadPath::cutOffLoadedNodes(working_);

@@ -340,13 +340,15 @@ TEST(OptimizerRun, ModelWithoutLoadsEndsByTheIterationLimit) {
 }
 
 // The holed plate loses the path of its point load (node 82) in iteration 5: the update of
-// iteration 4 removes the column next to the loaded plates, the compliance jumps from 0.16 to
-// 1.7e5, and the update of iteration 5 joins the load again. A run that stops before either
-// update says which of the two it ended with.
+// iteration 4 removes the column next to the loaded plates and the compliance jumps from 0.16
+// to 1.7e5. The update of iteration 5 joins the load again, but through so little that
+// iteration 6 is still 43263 times as compliant as the solid plate. A run says which of these
+// it went through and whether its final design carries the loads.
 struct LostPathCase {
     const char* name;
     int maxIterations;
-    bool lostDuringRun, finalCutOff;
+    const char* lostDuringRun; // the report's summary line up to its reasons, or empty
+    bool finalCutOff;
     friend void PrintTo(const LostPathCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -369,19 +371,21 @@ TEST_P(LostLoadPath, IsReportedNotPassedOverInSilence) {
     EXPECT_NE(report.find("Optimization stopped due to maximum iteration number reached.\n"
                           "Warning: "),
               std::string::npos);
-    const std::string lost = "Warning: the structure lost its load path in 1 iteration(s), the "
-                             "first 5 and the last 5";
+    const std::string lost = c.lostDuringRun;
     const std::string cutOff = "Warning: the final design does not carry its loads: 1 loaded "
                                "node(s) joined to no support through material, the first node "
                                "82.\n";
-    EXPECT_EQ(report.find(lost) != std::string::npos, c.lostDuringRun);
-    EXPECT_EQ(run.out.find(lost) != std::string::npos, c.lostDuringRun);
+    EXPECT_EQ(report.find("lost its load path") != std::string::npos, !lost.empty());
+    if (!lost.empty()) {
+        EXPECT_NE(report.find(lost), std::string::npos) << report;
+        EXPECT_NE(run.out.find(lost), std::string::npos);
+    }
     EXPECT_EQ(report.find(cutOff) != std::string::npos, c.finalCutOff);
     EXPECT_EQ(run.out.find(cutOff) != std::string::npos, c.finalCutOff);
-    // The iteration that analysed the broken design says so as it goes.
+    // The iterations that analysed a broken design say so as they go.
     const auto iteration5 = run.out.find("BEGIN OF ITERATION 005");
-    EXPECT_EQ(iteration5 != std::string::npos, c.lostDuringRun);
-    if (c.lostDuringRun) {
+    const auto iteration6 = run.out.find("BEGIN OF ITERATION 006");
+    if (iteration5 != std::string::npos) {
         EXPECT_NE(run.out.find("Warning: 1 loaded node(s) joined to no support through material, "
                                "the first node 82.\n",
                                iteration5),
@@ -390,15 +394,28 @@ TEST_P(LostLoadPath, IsReportedNotPassedOverInSilence) {
             run.out.find("Warning: the mean compliance rose from 1.626680E-01 to ", iteration5),
             std::string::npos);
     }
+    if (iteration6 != std::string::npos) {
+        EXPECT_NE(run.out.find("Warning: the mean compliance 6.977126E+03 is 43263 times the "
+                               "smallest of the run.\n",
+                               iteration6),
+                  std::string::npos);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LostLoadPath,
-                         ::testing::Values(LostPathCase{"EndsOnTheCutDesign", 5, false, true},
-                                           LostPathCase{"EndsAfterTheLoadIsJoinedAgain", 6, true,
-                                                        false}),
-                         [](const ::testing::TestParamInfo<LostPathCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostLoadPath,
+    ::testing::Values(LostPathCase{"EndsOnTheCutDesign", 5, "", true},
+                      LostPathCase{"EndsRightAfterTheCut", 6,
+                                   "Warning: the structure lost its load path in 1 iteration(s), "
+                                   "the first 5 and the last 5 (the last iteration run): ",
+                                   false},
+                      LostPathCase{"EndsWithTheLoadBarelyJoined", 7,
+                                   "Warning: the structure lost its load path in 2 iteration(s), "
+                                   "the first 5 and the last 6 (the last iteration run): ",
+                                   false}),
+    [](const ::testing::TestParamInfo<LostPathCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(OptimizerRun, ParameterErrorsAreReportedTogetherBeforeAnyFileIsTouched) {
     ScratchDir dir("optim-params");
