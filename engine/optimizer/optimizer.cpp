@@ -15,8 +15,9 @@
 namespace {
 
 /// A mean compliance this many times the one before it means the load path broke: removing a
-/// volume step from a connected structure changes it by far less.
-constexpr double ComplianceJump = 100.0;
+/// volume step from a connected structure changes it by far less (at most 2.3 times in the
+/// sound runs of the examples, 67 to 10^6 times where a path broke).
+constexpr double ComplianceJump = 10.0;
 /// A mean compliance this many times the smallest of the run means the loads hang on removed
 /// material, or on plates that touch only at corners, even where no single step jumped.
 constexpr double ComplianceRise = 1000.0;
@@ -237,7 +238,7 @@ std::vector<std::string> COptimizer::loadPathWarnings() const {
         std::snprintf(line, sizeof line,
                       "Warning: the structure lost its load path in %zu iteration(s), the first "
                       "%d and the last %d%s: a load hung on removed material only, or the mean "
-                      "compliance rose a hundredfold in one iteration or a thousandfold in the "
+                      "compliance rose tenfold in one iteration or a thousandfold in the "
                       "run.",
                       lostIterations_.size(), lostIterations_.front(), lostIterations_.back(),
                       lostIterations_.back() == k_ - 1 ? " (the last iteration run)" : "");
