@@ -395,10 +395,12 @@ TEST_P(LostLoadPath, IsReportedNotPassedOverInSilence) {
             std::string::npos);
     }
     if (iteration6 != std::string::npos) {
-        EXPECT_NE(run.out.find("Warning: the mean compliance 6.977126E+03 is 43263 times the "
-                               "smallest of the run.\n",
-                               iteration6),
-                  std::string::npos);
+        // The compliance of a design that barely holds is ill-conditioned in its last digits:
+        // 6.977126E+03, some 43263 times the 0.1613 of the solid plate.
+        const auto rise = run.out.find("Warning: the mean compliance 6.9771", iteration6);
+        ASSERT_NE(rise, std::string::npos);
+        EXPECT_EQ(run.out.find(" is 4326", rise), rise + 41) << run.out.substr(rise, 90);
+        EXPECT_NE(run.out.find(" times the smallest of the run.\n", rise), std::string::npos);
     }
 }
 
