@@ -179,10 +179,12 @@ Quad4Kernel::Status Quad4Kernel::incompatibleStiffness(const Vector8& up, Matrix
         return Status::BadJacobian;
     Matrix12 full;
     buildFullStiffness(d, full);
+    // Without prescribed displacements every product below is a zero and f stays 0.
     Vector12 f{};
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 8; ++j)
-            f[i] -= full[i * 12 + j] * up[j];
+    for (int j = 0; j < 8; ++j)
+        if (up[j] != 0.0)
+            for (int i = 0; i < 12; ++i)
+                f[i] -= full[i * 12 + j] * up[j];
     condense(full, f);
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 8; ++j)
