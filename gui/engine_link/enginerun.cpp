@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -207,15 +208,28 @@ void EngineRun::closeProgressBox() {
     box = nullptr;
 }
 
+QWidget* EngineRun::boxOwner() {
+    // The outermost window of the active one: the dialog that started the run may still be
+    // active although it has been accepted and is about to be deleted, and the box must not
+    // die with it.
+    QWidget* outermost = QApplication::activeWindow();
+    while (outermost && outermost->parentWidget())
+        outermost = outermost->parentWidget()->window();
+    if (qobject_cast<QMainWindow*>(outermost) && outermost->isVisible())
+        return outermost;
+    // No window may be active just after that dialog closed; the main window is meant still.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    }
+    return outermost && outermost->isVisible() ? outermost : nullptr;
+}
+
 QMessageBox* EngineRun::makeProgressBox(const QString& title, const QString& text) {
-    // The dialog that started the run may still be the active window although it has been
-    // accepted and is about to be deleted: the box goes to the visible window beneath it, so
-    // that it does not die with the dialog.
-    QWidget* parent = QApplication::activeWindow();
-    while (parent && !parent->isVisible())
-        parent = parent->parentWidget() ? parent->parentWidget()->window() : nullptr;
+    // The box belongs to the main window, so that the window manager keeps it, and its Stop
+    // or Cancel button, above the window while the user works there.
     auto* progress = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::NoButton,
-                                     parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+                                     boxOwner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     // A message box is application modal by default; this one must leave the window usable.
     progress->setWindowModality(Qt::NonModal);
     return progress;
@@ -363,7 +377,7 @@ void EngineRun::feaFinished() {
         emit resultsAvailable();
         if (mechanismReported()) {
             closeProgressBox();
-            QMessageBox::warning(QApplication::activeWindow(), "FEA Warning", MechanismText);
+            QMessageBox::warning(boxOwner(), "FEA Warning", MechanismText);
         }
     }
     closeProgressBox();
@@ -398,7 +412,8 @@ void EngineRun::esoFinished() {
             if (unseen)
                 emit iterationChanged(current);
         }
-        QWidget* parent = QApplication::activeWindow();
+        // Over the main window: the box must not drop behind it, the window waits for it.
+        QWidget* parent = boxOwner();
         // The outcome is followed by what the run achieved.
         QString summary = RunProgress::summary(current);
         if (!summary.isEmpty())

@@ -122,6 +122,9 @@ private:
     // The error box details of a failed run: the problem and everything the engine said.
     QString failureDetails(const QString& problem) const;
     void startEngine(const QStringList& arguments);
+    // The window a progress box belongs to: the visible main window, else the outermost
+    // visible window of the active one; null when there is none.
+    static QWidget* boxOwner();
     QMessageBox* makeProgressBox(const QString& title, const QString& text);
     bool wanted() const { return !resultsWanted || resultsWanted(); }
     // The engine reported a singular stiffness matrix: the structure can move as a mechanism.

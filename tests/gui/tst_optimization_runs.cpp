@@ -1,8 +1,10 @@
 // Optimization runs of the real engine: live poll, frames, revert, history, cancel, failure.
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -32,6 +34,8 @@ private slots:
     void init();
     void optimizationRun();
     void cancelOptimization();
+    void runBoxesBelongToMainWindow_data();
+    void runBoxesBelongToMainWindow();
     void engineFailure();
     void newRunEndsRunningEngine();
     void loadPathIsKept();
@@ -209,6 +213,61 @@ void TestOptimizationRuns::cancelOptimization() {
     QCOMPARE(fixture.readWorkspaceFile("Iteration.txt"), iteration);
     QCOMPARE(finished.count(), 0);
     QVERIFY(!QFile::exists(fixture.workspaceFile("Report.txt")));
+}
+
+// The progress box with its Stop button, and the box telling where a stopped run ended, belong to
+// the main window whatever window was active when the run started: the window manager keeps
+// them above it, while the window stays usable.
+void TestOptimizationRuns::runBoxesBelongToMainWindow_data() {
+    QTest::addColumn<QString>("active");
+    QTest::newRow("main window") << "main";
+    QTest::newRow("accepted dialog of the main window") << "dialog";
+    QTest::newRow("a window of its own") << "other";
+    QTest::newRow("none") << "none";
+}
+
+void TestOptimizationRuns::runBoxesBelongToMainWindow() {
+    QFETCH(QString, active);
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    QMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = new QDialog(&window);
+    QWidget other;
+    QWidget* activated = active == "main"    ? static_cast<QWidget*>(&window)
+                         : active == "other" ? &other
+                                             : dialog;
+    activated->show();
+    activated->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), activated);
+    if (active == "dialog")
+        dialog->accept();
+    if (active == "none") {
+        delete dialog;
+        QTRY_VERIFY(!QApplication::activeWindow());
+    }
+
+    EngineLink* link = EngineLink::of(mesh);
+    ESOParameters parameters;
+    setLongRun(parameters);
+    link->runOptimization(parameters);
+    QMessageBox* box = link->run()->progressBox();
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget(), &window);
+    QVERIFY(box->isWindow());
+    QCOMPARE(box->windowHandle()->transientParent(), window.windowHandle());
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+
+    QVERIFY(QTest::qWaitFor([&] { return link->run()->currentIteration() > 0; }, 60000));
+    qobject_cast<QPushButton*>(box->buttons().first())->click();
+    QMessageBox* stopped = nullptr;
+    for (auto* child : window.findChildren<QMessageBox*>())
+        if (child->windowTitle() == "TOPAX stopped")
+            stopped = child;
+    QVERIFY(stopped);
+    QVERIFY(stopped->isVisible());
+    QCOMPARE(stopped->windowModality(), Qt::NonModal);
 }
 
 // The engine refuses a filter radius of 0 and ends before writing its report: the error box
