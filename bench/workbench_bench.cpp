@@ -5,7 +5,9 @@
 // plates against one engine iteration (target: at most 0.25), the delay from the engine writing
 // an iteration to the plates showing it (target: within one 100 ms poll plus the load), and the
 // longest time the event loop was kept from answering during the run (target: at most 100 ms),
-// with the events that took longest.
+// with the events that took longest. With "--deformed" the deformed shape is shown from the
+// first live frame on, as the user would switch it on during the run: every frame then moves
+// every plate.
 #include "drawing/evolvecanvas.h"
 #include "drawing/evolvescene.h"
 #include "engine_link/enginelink.h"
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     ProbeApplication app(argc, argv);
+    const bool deformed = QCoreApplication::arguments().contains("--deformed");
     QCoreApplication::setApplicationName("Strukta");
     QCoreApplication::setOrganizationName("Northfold");
     QDir().mkpath(EngineRun::workspaceDir());
@@ -193,15 +196,21 @@ int main(int argc, char** argv) {
         polled.push_back(iteration);
         written.push_back(at.toMSecsSinceEpoch() / 1000.0);
     });
+    QElapsedTimer sinceTick;
+    double longestPause = 0.0, longestPauseAt = 0.0, finishedAt = 0.0;
     QObject::connect(mesh, &EvolveMesh::iterationShown, [&](const QString& text) {
         // "Iteration k of n..."
         const int iteration = text.section(' ', 1, 1).toInt();
         if (writtenAt.contains(iteration))
             lags.push_back(writtenAt.take(iteration).msecsTo(QDateTime::currentDateTime()) /
                            1000.0);
+        // The user's switch itself is not a live frame: the pauses count from the next one.
+        if (deformed && !mesh->areDisplacementsShown() && mesh->areDisplacementsLoaded()) {
+            ResultDisplay::showDisplacements(mesh, true);
+            longestPause = 0.0;
+            sinceTick.restart();
+        }
     });
-    QElapsedTimer sinceTick;
-    double longestPause = 0.0, longestPauseAt = 0.0, finishedAt = 0.0;
     QElapsedTimer runTime;
     QTimer ticker;
     ticker.setInterval(10);
@@ -313,8 +322,9 @@ int main(int argc, char** argv) {
                 "engine's\n   output and end, with the closing message box)\n");
 
     std::printf("\nWorkbench on %d x %d plates (%d plates), %d iterations run live, %zu shown by "
-                "the poll\n",
-                Columns, Rows, Columns * Rows, run->currentIteration() + 1, polled.size());
+                "the poll%s\n",
+                Columns, Rows, Columns * Rows, run->currentIteration() + 1, polled.size(),
+                deformed ? ", deformed shape shown" : "");
     std::printf("machine load average: %.1f before, %.1f after the run (2 cores)\n", loadBefore,
                 loadDuring);
     std::printf("%-46s %7.3f s\n", "engine iteration (as the workbench saw it)", engineIteration);

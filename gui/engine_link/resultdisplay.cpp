@@ -1,5 +1,6 @@
 #include "engine_link/resultdisplay.h"
 
+#include <QGraphicsScene>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -18,6 +19,18 @@ constexpr qsizetype DisplacementRecord = 48;
 
 double doubleAt(const QByteArray& bytes, qsizetype offset) {
     return qFromLittleEndian<double>(bytes.constData() + offset);
+}
+
+// While the deformed shape is shown, every new result moves every plate. The scene's BSP index
+// would take each plate out and put it back each time (tens of milliseconds on a large mesh);
+// without an index the moves cost nothing and finding the items under a point runs through the
+// list, which is fast enough for hover and clicks. Switched before the plates move away and
+// after they are back, so that the index is built once, from the undeformed plates.
+void indexForDeformed(EvolveMesh* mesh, bool deformed) {
+    QGraphicsScene* scene = mesh->scene();
+    const auto method = deformed ? QGraphicsScene::NoIndex : QGraphicsScene::BspTreeIndex;
+    if (scene && scene->itemIndexMethod() != method)
+        scene->setItemIndexMethod(method);
 }
 } // namespace
 
@@ -81,6 +94,8 @@ QString ResultDisplay::applyDisplacements(EvolveMesh* mesh, FrameReader::Displac
     }
 
     mesh->setDisplacementsLoaded(true);
+    if (show)
+        indexForDeformed(mesh, true);
     for (PlateItem* plate : mesh->plates()) {
         // Redrawn from the new positions also when the plate already shows a deformed outline.
         if (show && plate->showsDeformed())
@@ -88,6 +103,8 @@ QString ResultDisplay::applyDisplacements(EvolveMesh* mesh, FrameReader::Displac
         else
             plate->showDeformed(show);
     }
+    if (!show)
+        indexForDeformed(mesh, false);
     emit mesh->displacementLoaded(show);
     mesh->setDisplacementsShown(show);
     return read.note;
@@ -134,8 +151,12 @@ int ResultDisplay::applyStresses(EvolveMesh* mesh, FrameReader::Stresses read) {
 
 void ResultDisplay::showDisplacements(EvolveMesh* mesh, bool on) {
     const bool deformed = on && mesh->areDisplacementsLoaded();
+    if (deformed)
+        indexForDeformed(mesh, true);
     for (PlateItem* plate : mesh->plates())
         plate->showDeformed(deformed);
+    if (!deformed)
+        indexForDeformed(mesh, false);
     mesh->setDisplacementsShown(deformed);
 }
 

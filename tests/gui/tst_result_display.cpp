@@ -1,4 +1,5 @@
 // Displacement and stress display from engine result bytes, and designs applied from frames.
+#include <QGraphicsScene>
 #include <QPen>
 #include <QTest>
 #include <QtEndian>
@@ -98,6 +99,17 @@ void TestResultDisplay::displacements() {
         ResultDisplay::loadDisplacements(mesh, ndp(QList<QPointF>(6, QPointF(0, 1e-3))), true);
         QCOMPARE(corner->displacedPos(), corner->pos() + QPointF(0, 30));
         QCOMPARE(fixture.plate(1)->polygon().at(1), corner->displacedPos());
+        // Hover and clicks find a plate where it is drawn: moved 30 pixels down, and back in
+        // place once the deformed shape is switched off. The moves bypass the scene's index
+        // while the shape is deformed; the index is back afterwards.
+        QGraphicsScene* scene = mesh->scene();
+        QCOMPARE(scene->itemIndexMethod(), QGraphicsScene::NoIndex);
+        QVERIFY(scene->items(QPointF(25, 70)).contains(fixture.plate(1)));
+        QVERIFY(!scene->items(QPointF(25, 10)).contains(fixture.plate(1)));
+        ResultDisplay::showDisplacements(mesh, false);
+        QCOMPARE(scene->itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+        QVERIFY(!scene->items(QPointF(25, 70)).contains(fixture.plate(1)));
+        QVERIFY(scene->items(QPointF(25, 10)).contains(fixture.plate(1)));
     }
 }
 
