@@ -1,6 +1,9 @@
 #include "engine_link/legendwidget.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 LegendWidget* sharedLegend = nullptr;
@@ -30,13 +33,38 @@ QColor LegendWidget::bandColour(int band) {
 
 void LegendWidget::setLevels(const QList<double>& levels) {
     bandLevels = levels;
+    fitTexts();
     update();
 }
 
 void LegendWidget::setLargestDisplacement(double magnitude, int node) {
     largestMagnitude = magnitude;
     largestNode = node;
+    fitTexts();
     update();
+}
+
+int LegendWidget::widthForTexts() const {
+    const QFontMetrics metrics = fontMetrics();
+    // The texts start 10 pixels in (the level values 90 further, beside their bands) and keep
+    // 10 pixels to the right edge.
+    int widest =
+        metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, largestDisplacementText())
+            .width();
+    for (double level : bandLevels)
+        widest = std::max(widest, 90 + metrics.horizontalAdvance(levelText(level)));
+    return 10 + widest + 10;
+}
+
+void LegendWidget::fitTexts() {
+    // A large node number or value must not be cut off: the legend grows for it, beside the
+    // canvas (through its layout) or as a window of its own. It does not shrink again, so that
+    // it does not jump with every frame of a run.
+    const int needed = widthForTexts();
+    if (needed > minimumWidth())
+        setMinimumWidth(needed);
+    if (isWindow() && width() < needed)
+        resize(needed, height());
 }
 
 QString LegendWidget::largestDisplacementText() const {

@@ -35,6 +35,9 @@ protected:
 
 private:
     LegendWidget();
+    // The width that shows every text whole.
+    int widthForTexts() const;
+    void fitTexts();
 
     QList<double> bandLevels;
     QVector<QColor> bandColours;

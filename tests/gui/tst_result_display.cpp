@@ -1,6 +1,9 @@
 // Displacement and stress display from engine result bytes, and designs applied from frames.
+#include <QFontMetrics>
 #include <QGraphicsScene>
+#include <QHBoxLayout>
 #include <QPen>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
 
@@ -28,6 +31,8 @@ private slots:
     void stressBands_data();
     void stressBands();
     void applyDesign();
+    void legendFitsItsTexts_data();
+    void legendFitsItsTexts();
     void designOverDesign_data();
     void designOverDesign();
 };
@@ -203,6 +208,51 @@ void TestResultDisplay::stressBands() {
     QCOMPARE(fixture.plate(1)->brush().color(), QColor(Qt::darkGreen));
     ResultDisplay::showStresses(mesh, true);
     QCOMPARE(fixture.plate(1)->brush().color(), LegendWidget::bandColour(bands[0]));
+}
+
+// The legend beside the canvas, as in the main window, is wide enough for the largest
+// displacement's line and every level value: a large node number is not cut off.
+void TestResultDisplay::legendFitsItsTexts_data() {
+    QTest::addColumn<int>("node");
+    QTest::addColumn<double>("stress"); // the highest level, in pascals
+    QTest::newRow("node 7") << 7 << 2e8;
+    QTest::newRow("node 10000") << 10000 << 2e8;
+    QTest::newRow("node 1234567") << 1234567 << 2e8;
+    QTest::newRow("negative level of three exponent digits") << 12 << -4.5e306;
+}
+
+void TestResultDisplay::legendFitsItsTexts() {
+    QFETCH(int, node);
+    QFETCH(double, stress);
+    LegendWidget* legend = LegendWidget::instance();
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* canvas = new QWidget;
+    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(canvas);
+    layout->addWidget(legend);
+    // The shared legend outlives the window, whatever the outcome.
+    const auto release = qScopeGuard([legend] {
+        legend->hide();
+        legend->setParent(nullptr);
+    });
+    legend->setMinimumWidth(170);
+    window.resize(800, 600);
+    window.show();
+    legend->show();
+    legend->setLevels(ResultDisplay::bandLevels(stress < 0 ? stress : 0, std::abs(stress)));
+    legend->setLargestDisplacement(-1.234e-3, node);
+    QTest::qWait(50);
+
+    const QFontMetrics metrics = legend->fontMetrics();
+    const QString largest = legend->largestDisplacementText();
+    QVERIFY(largest.contains(QString::number(node)));
+    // Texts start 10 pixels in, values 90 further; 10 pixels stay free on the right.
+    QVERIFY2(legend->width() >=
+                 20 + metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, largest).width(),
+             qPrintable(QString::number(legend->width())));
+    for (double level : legend->levels())
+        QVERIFY(legend->width() >= 110 + metrics.horizontalAdvance(LegendWidget::levelText(level)));
 }
 
 // A snapshot's elements switch their plates on; soft ones are shown as removed, elements
