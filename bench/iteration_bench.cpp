@@ -10,10 +10,10 @@
 #include "gridmodel.h"
 #include "programrun.h"
 #include "quietstdout.h"
+#include "skylinework.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -29,25 +29,6 @@ constexpr int NodesX = 200, NodesY = 100;
 constexpr int Iterations = 10;
 const char* const PeerScript = "/work/shared/peer/simp88.py";
 const char* const PeerPython = "/usr/bin/python3";
-
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Multiply-adds of the factorization of a profile: the reduction dot products plus the
-// division step of every column.
-double factorizationWork(const std::vector<int>& diag, int neq) {
-    double work = 0.0;
-    for (int n = 0; n < neq; ++n) {
-        const int h = diag[n + 1] - diag[n] - 1, top = n - h;
-        for (int i = top + 1; i < n; ++i)
-            work += i - std::max(top, i - (diag[i + 1] - diag[i] - 1));
-        work += h;
-    }
-    return work;
-}
 
 struct Figures {
     double multiplyAdds = 0.0, factorSeconds = 0.0, skylineBytes = 0.0;

@@ -5,19 +5,17 @@
 #include "fea/cmesh.h"
 #include "fea/skyline.h"
 #include "gridmodel.h"
+#include "programrun.h"
 #include "quietstdout.h"
+#include "skylinework.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,19 +62,6 @@ void assemble(const GridCase& grid, Assembled& a) {
     a.matrix = a.mesh.stiffness;
     a.load = a.mesh.loadVector;
     fs::current_path(previous);
-}
-
-// Multiply-adds of the factorization of a profile: the reduction dot products plus the
-// division step of every column.
-double factorizationWork(const std::vector<int>& diag, int neq) {
-    double work = 0.0;
-    for (int n = 0; n < neq; ++n) {
-        const int h = diag[n + 1] - diag[n] - 1, top = n - h;
-        for (int i = top + 1; i < n; ++i)
-            work += i - std::max(top, i - (diag[i + 1] - diag[i] - 1));
-        work += h;
-    }
-    return work;
 }
 
 // Reference factorization accumulating every dot product in extended precision.
@@ -160,37 +145,11 @@ void BM_WholeAnalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeAnalysis)->Args({101, 51})->Args({200, 100})->Unit(benchmark::kMillisecond);
 
-// CPU seconds and peak resident memory (bytes) of the real topax program (built next to this
-// benchmark) running one whole analysis of the grid in a fresh process.
-struct ProgramRun {
-    double cpuSeconds = 0.0;
-    double peakBytes = 0.0;
-};
-
-ProgramRun runProgram(const GridCase& grid) {
+// A whole analysis of the grid by the real topax program (built next to this benchmark) in a
+// fresh process.
+ProgramRun runTopax(const GridCase& grid) {
     const std::string topax = (fs::canonical("/proc/self/exe").parent_path() / "topax").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        fs::current_path(grid.dir);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        execl(topax.c_str(), "topax", "grid.txt", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    ProgramRun run;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
-    return run;
-}
-
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    return runProgram(topax, {"grid.txt"}, grid.dir.string());
 }
 
 // Least CPU time of a few runs: the development machine is shared, so wall time says little.
@@ -205,7 +164,6 @@ template <typename F> double bestSeconds(int repeats, F&& f) {
 }
 
 // The figures of the 200 x 100-node grid against their targets, as the last lines.
-// `program` was measured before this process grew (a forked child counts its parent's pages).
 void summary(const GridCase& grid, const ProgramRun& program) {
     Assembled a;
     assemble(grid, a);
@@ -263,9 +221,9 @@ void summary(const GridCase& grid, const ProgramRun& program) {
 
 int main(int argc, char** argv) {
     const GridCase grid(200, 100);
-    ProgramRun program = runProgram(grid);
+    ProgramRun program = runTopax(grid);
     for (int r = 0; r < 2; ++r) {
-        const ProgramRun again = runProgram(grid);
+        const ProgramRun again = runTopax(grid);
         program.cpuSeconds = std::min(program.cpuSeconds, again.cpuSeconds);
         program.peakBytes = std::max(program.peakBytes, again.peakBytes);
     }
