@@ -115,15 +115,12 @@ void Quad4Kernel::accumulate(const Columns& c, double wNodal, double wModes, int
 
 Quad4Kernel::Status Quad4Kernel::bilinearStiffness(Matrix8& k) const {
     k.fill(0.0);
+    GaussData d;
+    if (gaussData(d) <= 0.0)
+        return Status::BadJacobian;
     for (int g = 0; g < 4; ++g) {
-        const double xi = Gauss[g % 2], eta = Gauss[g / 2];
-        const Point p = evaluate(GaussShapes[g]);
-        if (p.det <= 0.0)
-            return Status::BadJacobian;
-        Columns c;
-        strainColumns(p, xi, eta, c);
-        const double w = p.det * thickness_;
-        accumulate<8>(c, w, w, 0, k.data());
+        const double w = d.points[g].det * thickness_;
+        accumulate<8>(d.columns[g], w, w, 0, k.data());
     }
     return Status::Ok;
 }
@@ -133,10 +130,8 @@ double Quad4Kernel::gaussData(GaussData& d) const {
     for (int g = 0; g < 4; ++g) {
         d.points[g] = evaluate(GaussShapes[g]);
         minDet = std::fmin(minDet, d.points[g].det);
+        strainColumns(d.points[g], Gauss[g % 2], Gauss[g / 2], d.columns[g]);
     }
-    if (minDet > 0.0)
-        for (int g = 0; g < 4; ++g)
-            strainColumns(d.points[g], Gauss[g % 2], Gauss[g / 2], d.columns[g]);
     return minDet;
 }
 
@@ -219,10 +214,7 @@ void Quad4Kernel::gaussStresses(const GaussData& d, const double* v, int columns
 
 void Quad4Kernel::bilinearStresses(const Vector8& u, Stresses& out) const {
     GaussData d;
-    for (int g = 0; g < 4; ++g) {
-        d.points[g] = evaluate(GaussShapes[g]);
-        strainColumns(d.points[g], Gauss[g % 2], Gauss[g / 2], d.columns[g]);
-    }
+    gaussData(d);
     gaussStresses(d, u.data(), 8, out);
 }
 

@@ -91,7 +91,7 @@ private:
         Point points[4];
         Columns columns[4];
     };
-    // Fills d and returns the least det J; the columns are left unset unless it is positive.
+    // Fills d and returns the least det J (a point with det J = 0 gets non-finite columns).
     double gaussData(GaussData& d) const;
     // The 12 x 12 stiffness of nodes and modes (rows 8 to 11 only for firstRow 8, the others 0).
     void buildFullStiffness(const GaussData& d, Matrix12& k, int firstRow = 0) const;
