@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/workspace.h"
 #include "design_export/designexport.h"
+#include "drawing/canvasimage.h"
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
@@ -392,8 +393,8 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
 
     if (!options.picture.isEmpty()) {
         // As "Save picture" saves it (a suffix other than png or bmp becomes .png).
-        const QString name = EvolveScene::imageFileName(options.picture);
-        if (!scene->saveCanvasImage(options.picture))
+        const QString name = CanvasImage::fileName(options.picture);
+        if (!CanvasImage::save(scene, options.picture))
             return fail(QStringLiteral("cannot write the picture %1").arg(name));
         summary.addOutput(QStringLiteral("picture"), name);
         printLine(stdout, QStringLiteral("Picture saved to %1").arg(name));

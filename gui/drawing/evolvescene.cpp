@@ -1,5 +1,7 @@
 #include "evolvescene.h"
 
+#include "canvasimage.h"
+#include "dimensioneditor.h"
 #include "engine_link/enginelink.h"
 #include "engine_link/iterationreview.h"
 #include "engine_link/legendwidget.h"
@@ -21,34 +23,22 @@
 #include "project/deleteallcommand.h"
 #include "project/deletemeshcommand.h"
 #include "project/undostack.h"
+#include "scenedialogs.h"
 #include "shapeclipboard.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCursor>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFormLayout>
-#include <QGraphicsEllipseItem>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmap>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -63,55 +53,6 @@ bool samePoint(const QPointF& a, const QPointF& b) {
 QPointF currentPathPosition(const QPainterPath& path) {
     return path.elementCount() > 0 ? path.currentPosition() : QPointF();
 }
-
-// A spin box showing a length in metres.
-QDoubleSpinBox* metreBox(double value, QWidget* parent) {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setRange(0.0, 99999999.0);
-    box->setSuffix(QStringLiteral(" m"));
-    box->setValue(value);
-    return box;
-}
-
-// Ok/Cancel buttons wired to the dialog.
-QDialogButtonBox* okCancelBox(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-// The hidden material fields the "Enter dimensions" dialogs carry through. The modulus is shown
-// in units of 1e11, so it comes back rounded to 0.01e11.
-struct MaterialBoxes {
-    QDoubleSpinBox* yMod;
-    QDoubleSpinBox* poisson;
-    QDoubleSpinBox* density;
-
-    MaterialBoxes(const MaterialRecord& material, QWidget* parent) {
-        yMod = new QDoubleSpinBox(parent);
-        yMod->setDecimals(2);
-        yMod->setRange(0.0, 2147483647.0);
-        yMod->setSuffix(QStringLiteral(" e+11"));
-        yMod->setValue(material.yMod / 1e11);
-        poisson = new QDoubleSpinBox(parent);
-        poisson->setDecimals(2);
-        poisson->setRange(0.0, 99.0);
-        poisson->setValue(material.poisson);
-        density = new QDoubleSpinBox(parent);
-        density->setDecimals(2);
-        density->setRange(0.0, 2147483647.0);
-        density->setSuffix(QStringLiteral(" kg/m3"));
-        density->setValue(material.density);
-        yMod->hide();
-        poisson->hide();
-        density->hide();
-    }
-
-    MaterialRecord record() const {
-        return MaterialRecord{yMod->value() * 1e11, poisson->value(), density->value()};
-    }
-};
 
 } // namespace
 
@@ -398,62 +339,7 @@ void EvolveScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     // Loads and constraints edit themselves on a double click.
     QGraphicsScene::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        editDimensionsAt(pos);
-}
-
-void EvolveScene::editDimensionsAt(const QPointF& pos) {
-    QGraphicsItem* item = topItemAt(pos);
-    if (item && item->type() == EvolveEllipse::Type) {
-        auto* ellipse = static_cast<EvolveEllipse*>(item);
-        MaterialRecord material = ellipse->material();
-        const QRectF box = askEllipseBox(ellipse->mapRectToScene(ellipse->rect()), material);
-        if (box != ellipse->mapRectToScene(ellipse->rect()) || material != ellipse->material())
-            markDesignChanged();
-        ellipse->setRect(ellipse->mapRectFromScene(box));
-        ellipse->setMaterial(material);
-        return;
-    }
-    if (item && item->type() == EvolveRectangle::Type) {
-        auto* rectangle = static_cast<EvolveRectangle*>(item);
-        MaterialRecord material = rectangle->material();
-        const QRectF box =
-            askRectangleCorners(rectangle->mapRectToScene(rectangle->rect()), material);
-        if (box != rectangle->mapRectToScene(rectangle->rect()) ||
-            material != rectangle->material())
-            markDesignChanged();
-        rectangle->setRect(rectangle->mapRectFromScene(box));
-        rectangle->setMaterial(material);
-        return;
-    }
-    editPolygonVertexAt(pos);
-}
-
-void EvolveScene::editPolygonVertexAt(const QPointF& pos) {
-    const QList<QGraphicsItem*> near = items(QRectF(pos - QPointF(3, 3), QSizeF(6, 6)));
-    for (QGraphicsItem* item : near) {
-        if (item->type() != EvolvePolygon::Type)
-            continue;
-        auto* polygon = static_cast<EvolvePolygon*>(item);
-        QPainterPath path = polygon->path();
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPointF vertex = polygon->mapToScene(QPointF(path.elementAt(i)));
-            if (std::abs(vertex.x() - pos.x()) > 3 || std::abs(vertex.y() - pos.y()) > 3)
-                continue;
-            // A red dot shows which vertex the dialog edits.
-            auto* marker = new QGraphicsEllipseItem(vertex.x() - 5, vertex.y() - 5, 10, 10);
-            marker->setBrush(QBrush(QColor(255, 0, 0), Qt::SolidPattern));
-            addItem(marker);
-            const QPointF answer = askPoint(vertex.x(), vertex.y());
-            const QPointF local = polygon->mapFromScene(answer);
-            if (answer != vertex)
-                markDesignChanged();
-            path.setElementPositionAt(i, local.x(), local.y());
-            polygon->setPath(path);
-            removeItem(marker);
-            delete marker;
-            return;
-        }
-    }
+        DimensionEditor::editAt(this, topItemAt(pos), pos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -551,88 +437,21 @@ void EvolveScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
 // Dialogs
 
 QPointF EvolveScene::askPoint(double x, double y) {
-    QDialog dialog;
-    dialog.setWindowTitle(tr("Enter X, Y dimensions"));
-    dialog.installEventFilter(this);
-    auto* layout = new QFormLayout(&dialog);
-    QDoubleSpinBox* xBox = metreBox(x * metresPerUnit, &dialog);
-    QDoubleSpinBox* yBox = metreBox(y * metresPerUnit, &dialog);
-    layout->addRow(tr("X"), xBox);
-    layout->addRow(tr("Y"), yBox);
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
-        return QPointF(x, y);
-    return QPointF(xBox->value() / metresPerUnit, yBox->value() / metresPerUnit);
+    return SceneDialogs::askPoint(QPointF(x, y), metresPerUnit, this);
 }
 
 QRectF EvolveScene::askEllipseBox(const QRectF& box, MaterialRecord& material) {
-    QDialog dialog;
-    dialog.setWindowTitle(tr("Enter dimensions"));
-    dialog.installEventFilter(this);
-    auto* layout = new QFormLayout(&dialog);
-    QDoubleSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
-    QDoubleSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
-    QDoubleSpinBox* wBox = metreBox(box.width() * metresPerUnit, &dialog);
-    QDoubleSpinBox* hBox = metreBox(box.height() * metresPerUnit, &dialog);
-    layout->addRow(tr("Top-left X"), xBox);
-    layout->addRow(tr("Top-left Y"), yBox);
-    layout->addRow(tr("Width"), wBox);
-    layout->addRow(tr("Height"), hBox);
-    const MaterialBoxes materialBoxes(material, &dialog);
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
-        return box;
-    material = materialBoxes.record();
-    return QRectF(xBox->value() / metresPerUnit, yBox->value() / metresPerUnit,
-                  wBox->value() / metresPerUnit, hBox->value() / metresPerUnit);
+    return SceneDialogs::askEllipseBox(box, material, metresPerUnit, this);
 }
 
 QRectF EvolveScene::askRectangleCorners(const QRectF& box, MaterialRecord& material) {
-    QDialog dialog;
-    dialog.setWindowTitle(tr("Enter dimensions"));
-    dialog.installEventFilter(this);
-    auto* layout = new QFormLayout(&dialog);
-    QDoubleSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
-    QDoubleSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
-    QDoubleSpinBox* rightBox = metreBox((box.x() + box.width()) * metresPerUnit, &dialog);
-    QDoubleSpinBox* bottomBox = metreBox((box.y() + box.height()) * metresPerUnit, &dialog);
-    layout->addRow(tr("Top-left X"), xBox);
-    layout->addRow(tr("Top-left Y"), yBox);
-    layout->addRow(tr("Bottom-right X"), rightBox);
-    layout->addRow(tr("Bottom-right Y"), bottomBox);
-    const MaterialBoxes materialBoxes(material, &dialog);
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
-        return box;
-    material = materialBoxes.record();
-    const double x = xBox->value() / metresPerUnit;
-    const double y = yBox->value() / metresPerUnit;
-    return QRectF(x, y, rightBox->value() / metresPerUnit - x,
-                  bottomBox->value() / metresPerUnit - y);
+    return SceneDialogs::askRectangleCorners(box, material, metresPerUnit, this);
 }
 
 bool EvolveScene::chooseLoad(const QString& title, LoadParameters& parameters, DrawShape mode) {
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(title);
-    auto* layout = new QFormLayout(&dialog);
-    auto forceBox = [&dialog](double value) {
-        auto* box = new QDoubleSpinBox(&dialog);
-        box->setRange(-2147483647.0, 2147483647.0);
-        box->setDecimals(2);
-        box->setSuffix(QStringLiteral(" N"));
-        box->setValue(value);
-        return box;
-    };
-    QDoubleSpinBox* xBox = forceBox(parameters.xforce);
-    QDoubleSpinBox* yBox = forceBox(parameters.yforce);
-    layout->addRow(tr("Force-X"), xBox);
-    layout->addRow(tr("Force-Y"), yBox);
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!SceneDialogs::askForces(title, parameters.xforce, parameters.yforce))
         return false;
     setDrawShape(mode);
-    parameters.xforce = xBox->value();
-    parameters.yforce = yBox->value();
     if (parameters.xforce == 0.0 && parameters.yforce == 0.0)
         return false;
     setViewCursor(LoadItem::arrowCursor(parameters.xforce, parameters.yforce,
@@ -649,27 +468,14 @@ bool EvolveScene::chooseDistributedLoad() {
 }
 
 bool EvolveScene::chooseFreedom(const QString& title, DrawShape mode) {
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(title);
-    auto* layout = new QFormLayout(&dialog);
-    QButtonGroup group(&dialog);
-    const QStringList texts = {tr("X-Degree of freedom fixed"), tr("Y-Degree of freedom fixed"),
-                               tr("All degrees of freedom fixed")};
-    for (int kind = 1; kind <= 3; ++kind) {
-        auto* button = new QRadioButton(texts[kind - 1], &dialog);
-        button->setChecked(kind == lastFreedomKind);
-        group.addButton(button, kind);
-        layout->addRow(button);
-    }
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<int> kind = SceneDialogs::askFreedom(title, lastFreedomKind);
+    if (!kind)
         return false;
     setDrawShape(mode);
-    const int kind = group.checkedId();
-    if (kind < 1)
+    if (*kind < 1)
         return false;
-    lastFreedomKind = kind;
-    setViewCursor(FreedomItem::cursor(kind));
+    lastFreedomKind = *kind;
+    setViewCursor(FreedomItem::cursor(*kind));
     return true;
 }
 
@@ -682,42 +488,12 @@ bool EvolveScene::chooseMultipleConstraints() {
 }
 
 void EvolveScene::generateMesh() {
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(tr("Generate mesh"));
-    auto* layout = new QFormLayout(&dialog);
-    auto* distance = new QDoubleSpinBox(&dialog);
-    // A spacing of zero would ask for infinitely many plates: the smallest spacing offered is
-    // the smallest non-zero value the two decimals can show.
-    distance->setRange(0.01, 2147483647.0);
-    distance->setDecimals(2);
-    distance->setSingleStep(0.05);
-    distance->setSuffix(QStringLiteral(" m"));
-    distance->setValue(0.1);
-    layout->addRow(tr("Distance between nodes: "), distance);
-    auto* buttons = new QDialogButtonBox(Qt::Horizontal, &dialog);
-    buttons->addButton(tr("Generate"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<double> metres = SceneDialogs::askNodeSpacing();
+    if (!metres)
         return;
-    const double spacing = distance->value() / metresPerUnit;
-    const QSizeF size = sceneRect().size();
-    if (!MeshLimits::refusal(size, spacing).isEmpty()) {
-        // The smallest spacing the dialog can take (whole hundredths of a metre) that fits.
-        double fits =
-            std::ceil(MeshLimits::smallestSpacing(size) * metresPerUnit * 100 - 1e-9) / 100;
-        while (MeshLimits::nodeCount(size, fits / metresPerUnit) > MeshLimits::MaxNodes)
-            fits += 0.01;
-        QMessageBox::warning(
-            QApplication::activeWindow(), tr("Generate mesh"),
-            tr("A node spacing of %1 m gives a grid of %2 nodes; TOPAX takes at most %3.\n"
-               "The smallest spacing that fits this drawing is %4 m.")
-                .arg(QString::number(distance->value(), 'f', 2),
-                     QString::number(MeshLimits::nodeCount(size, spacing), 'f', 0))
-                .arg(MeshLimits::MaxNodes)
-                .arg(QString::number(fits, 'f', 2)));
+    const double spacing = *metres / metresPerUnit;
+    if (!MeshLimits::refusal(sceneRect().size(), spacing).isEmpty()) {
+        SceneDialogs::refuseSpacing(*metres, sceneRect().size(), metresPerUnit);
         return;
     }
     nodeDistance = spacing;
@@ -725,21 +501,8 @@ void EvolveScene::generateMesh() {
 }
 
 void EvolveScene::setGridWidth() {
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(tr("Width of Grid"));
-    auto* layout = new QFormLayout(&dialog);
-    layout->addRow(new QLabel(tr("Please enter grid width "), &dialog));
-    auto* width = new QDoubleSpinBox(&dialog);
-    width->setRange(0.05, 2147483647.0);
-    width->setDecimals(2);
-    width->setSingleStep(0.1);
-    width->setSuffix(QStringLiteral(" m"));
-    width->setValue(0.05);
-    layout->addRow(width);
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    gridItem->setWidth(width->value() / metresPerUnit);
+    if (const std::optional<double> width = SceneDialogs::askGridWidth())
+        gridItem->setWidth(*width / metresPerUnit);
 }
 
 void EvolveScene::showGrid(bool enable) {
@@ -819,40 +582,16 @@ void EvolveScene::drawForeground(QPainter* painter, const QRectF& rect) {
     QGraphicsScene::drawForeground(painter, rect);
 }
 
-QString EvolveScene::imageFileName(const QString& chosen) {
-    const QString suffix = QFileInfo(chosen).suffix().toLower();
-    if (suffix == QLatin1String("png") || suffix == QLatin1String("bmp"))
-        return chosen;
-    QString name = chosen;
-    name.replace(QRegularExpression(QStringLiteral("\\.+[^/]*$")), QStringLiteral(".png"));
-    return name;
-}
-
-bool EvolveScene::saveCanvasImage(const QString& fileName) {
-    const QString name = imageFileName(fileName);
-    const QRectF area = sceneRect();
-    QPixmap pixmap(qRound(area.width()), qRound(area.height()));
-    pixmap.fill(Qt::white);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        render(&painter, QRectF(pixmap.rect()), area, Qt::KeepAspectRatio);
-    }
-    // A name without a suffix keeps its name and is written as PNG.
-    const bool bmp = QFileInfo(name).suffix().toLower() == QLatin1String("bmp");
-    return pixmap.save(name, bmp ? "BMP" : "PNG");
-}
-
 void EvolveScene::saveCanvasToImageFile() {
     const QString fileName =
         QFileDialog::getSaveFileName(nullptr, tr("Save Canvas Image As ..."), QString(),
                                      tr("PNG Image (*.png ) ;;Bmp Image (*.bmp ) "));
     if (fileName.isEmpty())
         return;
-    if (!saveCanvasImage(fileName))
+    if (!CanvasImage::save(this, fileName))
         QMessageBox::warning(
             QApplication::activeWindow(), tr("Save Canvas Image As ..."),
-            tr("The picture could not be written to %1.").arg(imageFileName(fileName)));
+            tr("The picture could not be written to %1.").arg(CanvasImage::fileName(fileName)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -146,13 +146,6 @@ public:
     QRectF askEllipseBox(const QRectF& box, MaterialRecord& material);
     QRectF askRectangleCorners(const QRectF& box, MaterialRecord& material);
 
-    // The name the canvas image is saved under: a suffix other than png or bmp is replaced
-    // by ".png"; a name without a dot stays as it is.
-    static QString imageFileName(const QString& chosen);
-    // Renders the scene rectangle into imageFileName(fileName) (PNG unless the name ends in
-    // .bmp). Returns whether the file was written.
-    bool saveCanvasImage(const QString& fileName);
-
 signals:
     void mouseMoved(QPointF pos);
     void movieStopped();
@@ -202,8 +195,6 @@ private:
     void unhighlightAll();
     void updateDrawnShape(const QPointF& pos);
     void finishItem(QGraphicsItem* item);
-    void editDimensionsAt(const QPointF& pos);
-    void editPolygonVertexAt(const QPointF& pos);
     void handleCtrlRelease();
     bool chooseLoad(const QString& title, LoadParameters& parameters, DrawShape mode);
     bool chooseFreedom(const QString& title, DrawShape mode);

@@ -1,3 +1,4 @@
+#include "drawing/canvasimage.h"
 #include "drawing/evolvecanvas.h"
 #include "drawing/evolveellipse.h"
 #include "drawing/evolvepolygon.h"
@@ -705,7 +706,7 @@ private slots:
     void imageSuffixRule() {
         QFETCH(QString, chosen);
         QFETCH(QString, used);
-        QCOMPARE(EvolveScene::imageFileName(chosen), used);
+        QCOMPARE(CanvasImage::fileName(chosen), used);
     }
 
     void savesCanvasImage_data() {
@@ -727,7 +728,7 @@ private slots:
         QVERIFY(dir.isValid());
         scene->setDrawShape(EvolveScene::Rectangle);
         drag(scene.get(), QPointF(0, 0), QPointF(100, 100));
-        QVERIFY(scene->saveCanvasImage(dir.filePath(chosen)));
+        QVERIFY(CanvasImage::save(scene.get(), dir.filePath(chosen)));
         QImageReader reader(dir.filePath(written));
         QCOMPARE(reader.format(), format);
         const QImage image = reader.read();

@@ -1,0 +1,234 @@
+#include "scenedialogs.h"
+
+#include "mesh/meshlimits.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A spin box showing a length in metres.
+QDoubleSpinBox* metreBox(double value, QWidget* parent) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setRange(0.0, 99999999.0);
+    box->setSuffix(QStringLiteral(" m"));
+    box->setValue(value);
+    return box;
+}
+
+// Ok/Cancel buttons wired to the dialog.
+QDialogButtonBox* okCancelBox(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+// The hidden material fields the "Enter dimensions" dialogs carry through. The modulus is shown
+// in units of 1e11, so it comes back rounded to 0.01e11.
+struct MaterialBoxes {
+    QDoubleSpinBox* yMod;
+    QDoubleSpinBox* poisson;
+    QDoubleSpinBox* density;
+
+    MaterialBoxes(const MaterialRecord& material, QWidget* parent) {
+        yMod = new QDoubleSpinBox(parent);
+        yMod->setDecimals(2);
+        yMod->setRange(0.0, 2147483647.0);
+        yMod->setSuffix(QStringLiteral(" e+11"));
+        yMod->setValue(material.yMod / 1e11);
+        poisson = new QDoubleSpinBox(parent);
+        poisson->setDecimals(2);
+        poisson->setRange(0.0, 99.0);
+        poisson->setValue(material.poisson);
+        density = new QDoubleSpinBox(parent);
+        density->setDecimals(2);
+        density->setRange(0.0, 2147483647.0);
+        density->setSuffix(QStringLiteral(" kg/m3"));
+        density->setValue(material.density);
+        yMod->hide();
+        poisson->hide();
+        density->hide();
+    }
+
+    MaterialRecord record() const {
+        return MaterialRecord{yMod->value() * 1e11, poisson->value(), density->value()};
+    }
+};
+
+} // namespace
+
+QPointF SceneDialogs::askPoint(const QPointF& point, double metresPerUnit, QObject* keyWatcher) {
+    QDialog dialog;
+    dialog.setWindowTitle(QObject::tr("Enter X, Y dimensions"));
+    dialog.installEventFilter(keyWatcher);
+    auto* layout = new QFormLayout(&dialog);
+    QDoubleSpinBox* xBox = metreBox(point.x() * metresPerUnit, &dialog);
+    QDoubleSpinBox* yBox = metreBox(point.y() * metresPerUnit, &dialog);
+    layout->addRow(QObject::tr("X"), xBox);
+    layout->addRow(QObject::tr("Y"), yBox);
+    layout->addRow(okCancelBox(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return point;
+    return QPointF(xBox->value() / metresPerUnit, yBox->value() / metresPerUnit);
+}
+
+QRectF SceneDialogs::askEllipseBox(const QRectF& box, MaterialRecord& material,
+                                   double metresPerUnit, QObject* keyWatcher) {
+    QDialog dialog;
+    dialog.setWindowTitle(QObject::tr("Enter dimensions"));
+    dialog.installEventFilter(keyWatcher);
+    auto* layout = new QFormLayout(&dialog);
+    QDoubleSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
+    QDoubleSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
+    QDoubleSpinBox* wBox = metreBox(box.width() * metresPerUnit, &dialog);
+    QDoubleSpinBox* hBox = metreBox(box.height() * metresPerUnit, &dialog);
+    layout->addRow(QObject::tr("Top-left X"), xBox);
+    layout->addRow(QObject::tr("Top-left Y"), yBox);
+    layout->addRow(QObject::tr("Width"), wBox);
+    layout->addRow(QObject::tr("Height"), hBox);
+    const MaterialBoxes materialBoxes(material, &dialog);
+    layout->addRow(okCancelBox(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return box;
+    material = materialBoxes.record();
+    return QRectF(xBox->value() / metresPerUnit, yBox->value() / metresPerUnit,
+                  wBox->value() / metresPerUnit, hBox->value() / metresPerUnit);
+}
+
+QRectF SceneDialogs::askRectangleCorners(const QRectF& box, MaterialRecord& material,
+                                         double metresPerUnit, QObject* keyWatcher) {
+    QDialog dialog;
+    dialog.setWindowTitle(QObject::tr("Enter dimensions"));
+    dialog.installEventFilter(keyWatcher);
+    auto* layout = new QFormLayout(&dialog);
+    QDoubleSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
+    QDoubleSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
+    QDoubleSpinBox* rightBox = metreBox((box.x() + box.width()) * metresPerUnit, &dialog);
+    QDoubleSpinBox* bottomBox = metreBox((box.y() + box.height()) * metresPerUnit, &dialog);
+    layout->addRow(QObject::tr("Top-left X"), xBox);
+    layout->addRow(QObject::tr("Top-left Y"), yBox);
+    layout->addRow(QObject::tr("Bottom-right X"), rightBox);
+    layout->addRow(QObject::tr("Bottom-right Y"), bottomBox);
+    const MaterialBoxes materialBoxes(material, &dialog);
+    layout->addRow(okCancelBox(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return box;
+    material = materialBoxes.record();
+    const double x = xBox->value() / metresPerUnit;
+    const double y = yBox->value() / metresPerUnit;
+    return QRectF(x, y, rightBox->value() / metresPerUnit - x,
+                  bottomBox->value() / metresPerUnit - y);
+}
+
+bool SceneDialogs::askForces(const QString& title, double& xforce, double& yforce) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    auto* layout = new QFormLayout(&dialog);
+    auto forceBox = [&dialog](double value) {
+        auto* box = new QDoubleSpinBox(&dialog);
+        box->setRange(-2147483647.0, 2147483647.0);
+        box->setDecimals(2);
+        box->setSuffix(QStringLiteral(" N"));
+        box->setValue(value);
+        return box;
+    };
+    QDoubleSpinBox* xBox = forceBox(xforce);
+    QDoubleSpinBox* yBox = forceBox(yforce);
+    layout->addRow(QObject::tr("Force-X"), xBox);
+    layout->addRow(QObject::tr("Force-Y"), yBox);
+    layout->addRow(okCancelBox(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    xforce = xBox->value();
+    yforce = yBox->value();
+    return true;
+}
+
+std::optional<int> SceneDialogs::askFreedom(const QString& title, int current) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    auto* layout = new QFormLayout(&dialog);
+    QButtonGroup group(&dialog);
+    const QStringList texts = {QObject::tr("X-Degree of freedom fixed"),
+                               QObject::tr("Y-Degree of freedom fixed"),
+                               QObject::tr("All degrees of freedom fixed")};
+    for (int kind = 1; kind <= 3; ++kind) {
+        auto* button = new QRadioButton(texts[kind - 1], &dialog);
+        button->setChecked(kind == current);
+        group.addButton(button, kind);
+        layout->addRow(button);
+    }
+    layout->addRow(okCancelBox(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return std::max(group.checkedId(), 0);
+}
+
+std::optional<double> SceneDialogs::askNodeSpacing() {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QObject::tr("Generate mesh"));
+    auto* layout = new QFormLayout(&dialog);
+    auto* distance = new QDoubleSpinBox(&dialog);
+    // A spacing of zero would ask for infinitely many plates: the smallest spacing offered is
+    // the smallest non-zero value the two decimals can show.
+    distance->setRange(0.01, 2147483647.0);
+    distance->setDecimals(2);
+    distance->setSingleStep(0.05);
+    distance->setSuffix(QStringLiteral(" m"));
+    distance->setValue(0.1);
+    layout->addRow(QObject::tr("Distance between nodes: "), distance);
+    auto* buttons = new QDialogButtonBox(Qt::Horizontal, &dialog);
+    buttons->addButton(QObject::tr("Generate"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QObject::tr("Cancel"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return distance->value();
+}
+
+void SceneDialogs::refuseSpacing(double metres, const QSizeF& sceneSize, double metresPerUnit) {
+    // The smallest spacing the dialog can take (whole hundredths of a metre) that fits.
+    double fits =
+        std::ceil(MeshLimits::smallestSpacing(sceneSize) * metresPerUnit * 100 - 1e-9) / 100;
+    while (MeshLimits::nodeCount(sceneSize, fits / metresPerUnit) > MeshLimits::MaxNodes)
+        fits += 0.01;
+    QMessageBox::warning(
+        QApplication::activeWindow(), QObject::tr("Generate mesh"),
+        QObject::tr("A node spacing of %1 m gives a grid of %2 nodes; TOPAX takes at most %3.\n"
+                    "The smallest spacing that fits this drawing is %4 m.")
+            .arg(QString::number(metres, 'f', 2),
+                 QString::number(MeshLimits::nodeCount(sceneSize, metres / metresPerUnit), 'f', 0))
+            .arg(MeshLimits::MaxNodes)
+            .arg(QString::number(fits, 'f', 2)));
+}
+
+std::optional<double> SceneDialogs::askGridWidth() {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QObject::tr("Width of Grid"));
+    auto* layout = new QFormLayout(&dialog);
+    layout->addRow(new QLabel(QObject::tr("Please enter grid width "), &dialog));
+    auto* width = new QDoubleSpinBox(&dialog);
+    width->setRange(0.05, 2147483647.0);
+    width->setDecimals(2);
+    width->setSingleStep(0.1);
+    width->setSuffix(QStringLiteral(" m"));
+    width->setValue(0.05);
+    layout->addRow(width);
+    layout->addRow(okCancelBox(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return width->value();
+}
