@@ -20,10 +20,12 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -71,6 +73,28 @@ private:
     void (*oldTerminate)(int);
 };
 
+// A summary's message stays readable in a table: the first line (the reason) and the last lines
+// of what follows (the end of the engine's output, where its error is).
+constexpr qsizetype MessageLines = 20;
+constexpr qsizetype MessageChars = 4000;
+
+QString shortened(const QString& message, const QString& logNote) {
+    QStringList lines = message.split(QLatin1Char('\n'));
+    const QString first = lines.takeFirst().left(MessageChars / 4);
+    QStringList tail;
+    qsizetype chars = 0;
+    while (!lines.isEmpty() && tail.size() < MessageLines) {
+        const QString line = lines.takeLast().right(MessageChars - chars);
+        chars += line.size() + 1;
+        tail.prepend(line);
+        if (chars >= MessageChars)
+            break;
+    }
+    return first +
+           QStringLiteral("\n[shortened, %1 lines left out; %2]\n").arg(lines.size()).arg(logNote) +
+           tail.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 int BatchRun::run(const CommandLine::Options& options) {
@@ -85,7 +109,7 @@ BatchRun::BatchRun(const CommandLine::Options& runOptions) : options(runOptions)
 }
 
 int BatchRun::finish(RunSummary::Outcome outcome, const QString& message) {
-    summary.setOutcome(outcome, message);
+    summary.setOutcome(outcome, boundedMessage(message));
     summary.setWallTime(clock.elapsed() / 1000.0);
     QString error;
     if (!options.summary.isEmpty() && !summary.write(options.summary, &error)) {
@@ -96,6 +120,24 @@ int BatchRun::finish(RunSummary::Outcome outcome, const QString& message) {
     }
     return outcome == RunSummary::Outcome::Failed || outcome == RunSummary::Outcome::Stopped ? 1
                                                                                              : 0;
+}
+
+QString BatchRun::boundedMessage(const QString& message) {
+    if (options.summary.isEmpty() ||
+        (message.size() <= MessageChars && message.count(QLatin1Char('\n')) < MessageLines))
+        return message;
+    // The whole text goes beside the summary, which names it.
+    const QFileInfo named(options.summary);
+    const QString log =
+        named.dir().filePath(named.completeBaseName() + QStringLiteral(".engine.log"));
+    QSaveFile file(log);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        file.write(message.toUtf8() + '\n') < 0 || !file.commit())
+        return shortened(message, QStringLiteral("the whole text could not be written to %1: %2")
+                                      .arg(log, file.errorString()));
+    summary.addOutput(QStringLiteral("log"), log);
+    return shortened(
+        message, QStringLiteral("the whole text is in %1").arg(QFileInfo(log).absoluteFilePath()));
 }
 
 int BatchRun::fail(const QString& reason) {
@@ -342,6 +384,11 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
     loop.exec();
     idle.stop();
     watchdog.stop();
+    // A signal to the whole process group (a scheduler's time limit, Ctrl+C in a terminal) also
+    // reaches the engine, whose end may arrive before the batch has looked at the signal: the
+    // run was stopped all the same, it did not fail.
+    if (stopSignal != 0)
+        stopEngine(QStringLiteral("stopped by signal %1").arg(int(stopSignal)));
     // Let the results reach the plates (colours, the last frame) before the picture is taken.
     QCoreApplication::processEvents();
     qApp->removeEventFilter(this);

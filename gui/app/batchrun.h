@@ -52,6 +52,9 @@ private:
     // Ends the run: records the outcome, writes the summary when asked; returns the exit code.
     int finish(RunSummary::Outcome outcome, const QString& message);
     int fail(const QString& reason);
+    // The message as the summary keeps it: a long one is cut to its first and last lines, and
+    // the whole text goes to a log file beside the summary, named among its outputs.
+    QString boundedMessage(const QString& message);
     bool saveScreenshot(const QString& fileName);
 
     CommandLine::Options options;

@@ -12,7 +12,8 @@
 //   outcome ("converged", "iteration limit", "analysed", "stopped" or "failed") with its
 //   message, iterations, final_volume_fraction, final_mean_compliance, history (one object
 //   per iteration), wall_time_s, workspace (when the user named it), and outputs (kind ->
-//   absolute path: the picture and every export the run wrote).
+//   absolute path: the picture, every export the run wrote and, as "log", the whole text of a
+//   message too long to keep in the summary).
 class RunSummary {
 public:
     enum class Outcome { Failed, Converged, IterationLimit, Analysed, Stopped };

@@ -250,18 +250,24 @@ void TestBatch::simultaneousRunsKeepToThemselves() {
 void TestBatch::stoppedRunEndsItsEngine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("signal"); // sent after the first iteration, 0 for none
+    QTest::addColumn<bool>("group"); // the signal goes to the whole process group, engine too
     QTest::addColumn<QString>("reason");
-    QTest::newRow("terminated") << QStringList{} << int(SIGTERM)
+    QTest::newRow("terminated") << QStringList{} << int(SIGTERM) << false
                                 << QStringLiteral("stopped by signal %1").arg(SIGTERM);
-    QTest::newRow("interrupted") << QStringList{} << int(SIGINT)
+    QTest::newRow("interrupted") << QStringList{} << int(SIGINT) << false
                                  << QStringLiteral("stopped by signal %1").arg(SIGINT);
-    QTest::newRow("time limit") << QStringList{"--timeout", "1"} << 0
+    QTest::newRow("group terminated") << QStringList{} << int(SIGTERM) << true
+                                      << QStringLiteral("stopped by signal %1").arg(SIGTERM);
+    QTest::newRow("group interrupted") << QStringList{} << int(SIGINT) << true
+                                       << QStringLiteral("stopped by signal %1").arg(SIGINT);
+    QTest::newRow("time limit") << QStringList{"--timeout", "1"} << 0 << false
                                 << "TOPAX did not end within 1 seconds (--timeout) and was ended";
 }
 
 void TestBatch::stoppedRunEndsItsEngine() {
     QFETCH(QStringList, arguments);
     QFETCH(int, signal);
+    QFETCH(bool, group);
     QFETCH(QString, reason);
     QTemporaryDir home;
     const QString summary = home.filePath(QStringLiteral("summary.json"));
@@ -271,6 +277,8 @@ void TestBatch::stoppedRunEndsItsEngine() {
     arguments = QStringList{"--batch", example("mbb.xml"), "--optimize", "--summary", summary} +
                 longRun + arguments;
     QProcess process;
+    // In a process group of its own, as a job of a scheduler or a terminal is.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     startStrukta(process, home.path(), arguments);
     // A failed check leaves no run behind.
     const auto end = qScopeGuard([&process] {
@@ -282,7 +290,8 @@ void TestBatch::stoppedRunEndsItsEngine() {
         QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromLocal8Bit(process.readAllStandardOutput()))
                                      .contains(QStringLiteral("iteration 1:")),
                                  60000);
-        ::kill(static_cast<pid_t>(process.processId()), signal);
+        const auto pid = static_cast<pid_t>(process.processId());
+        ::kill(group ? -pid : pid, signal);
     }
     const Run run = finished(process);
     QCOMPARE(run.exitCode, 1);
@@ -293,8 +302,9 @@ void TestBatch::stoppedRunEndsItsEngine() {
     QVERIFY(json.value("message").toString().startsWith(reason));
     const int iterations = json.value("iterations").toInt();
     QVERIFY(iterations >= 1);
-    QVERIFY(json.value("message").toString().endsWith(
-        QStringLiteral(" after %1 iterations").arg(iterations)));
+    QVERIFY2(json.value("message").toString().endsWith(
+                 QStringLiteral(" after %1 iterations").arg(iterations)),
+             qPrintable(json.value("message").toString()));
     QCOMPARE(json.value("history").toArray().size(), iterations + 1);
     // The private workspace went with the run: no engine was left writing into it.
     verifyNothingShared(home);
@@ -459,10 +469,14 @@ void TestBatch::brokenEngineFailsTheRun_data() {
         << "printf '%048d' 0 > BMesh.ndp; printf '%08d' 0 > BMesh.vms; kill -SEGV $$"
         << QStringList{"--analysis"}
         << "strukta: FEA Error: TOPAX was ended by signal 11 (SIGSEGV, Segmentation fault).";
+    QTest::newRow("an optimization that fails after a long output")
+        << "seq -f 'engine line %g of a long output' 3000; exit 3" << QStringList{"--optimize"}
+        << "strukta: Strukta error: TOPAX ended with exit status 3.";
 }
 
 // The workbench copied beside an engine that misbehaves: the batch ends it or sees its end,
-// says why and exits with 1, never hanging and never reporting a success.
+// says why and exits with 1, never hanging and never reporting a success. The summary's message
+// keeps the reason and the end of the engine's output; all of it goes to a log the summary names.
 void TestBatch::brokenEngineFailsTheRun() {
     QFETCH(QString, engine);
     QFETCH(QStringList, arguments);
@@ -477,13 +491,37 @@ void TestBatch::brokenEngineFailsTheRun() {
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    const Run run = runStrukta(
-        home.path(), QStringList{QStringLiteral("--batch"), example("cantilever.xml")} + arguments,
-        program);
+    const QString summary = home.filePath(QStringLiteral("run.json"));
+    const Run run = runStrukta(home.path(),
+                               QStringList{QStringLiteral("--batch"), example("cantilever.xml"),
+                                           QStringLiteral("--summary"), summary} +
+                                   arguments,
+                               program);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(!run.out.contains(QStringLiteral("Analysis finished")));
     QVERIFY(!run.out.contains(QStringLiteral("TOPAX Finished")));
+
+    const QJsonObject json = readSummary(summary);
+    const QString message = json.value("message").toString();
+    QVERIFY2(message.size() < 10000, qPrintable(QString::number(message.size())));
+    QVERIFY2(message.startsWith(reason.mid(int(qstrlen("strukta: ")))), qPrintable(message));
+    const QString log = json.value("outputs").toObject().value("log").toString();
+    if (run.err.size() < 10000) {
+        QVERIFY(log.isEmpty());
+        return;
+    }
+    // An output too long for the message goes whole to the log; the end of it, where an
+    // engine's error is, stays in the message.
+    QVERIFY2(message.endsWith(QStringLiteral("engine line 3000 of a long output")),
+             qPrintable(message));
+    QVERIFY(message.contains(log));
+    QFile whole(log);
+    QVERIFY(whole.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(whole.readAll());
+    QVERIFY(text.startsWith(reason.mid(int(qstrlen("strukta: ")))));
+    QVERIFY(text.contains(QStringLiteral("\nengine line 1 of a long output\n")));
+    QVERIFY(text.contains(QStringLiteral("\nengine line 3000 of a long output\n")));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)
