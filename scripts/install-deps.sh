@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev googletest libbenchmark-dev
           qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev
           libgl-dev xvfb xauth ccache openbox xdotool
-          python3-ezdxf python3-numpy python3-scipy admesh librsvg2-bin parallel desktop-file-utils appstream)
+          python3-ezdxf python3-numpy python3-scipy admesh librsvg2-bin parallel desktop-file-utils appstream
+          rsync openssh-client openssh-server)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
