@@ -101,11 +101,15 @@ with open(table_file, "w", newline="") as f:
         try:
             with open(run + ".json") as s:
                 summary = json.load(s)
+            if not isinstance(summary, dict) or "outcome" not in summary:
+                raise ValueError("%s.json holds no outcome" % run)
         except (OSError, ValueError) as error:
             summary = None
-            ended = " (%s)" % ("ended by " + values["exit_status"] if "signal" in
-                                values["exit_status"] else "exit status " +
-                                values["exit_status"]) if job else ""
+            status = values["exit_status"]
+            ended = ""
+            if job:
+                ended = " (ended by %s)" % status if status.startswith("signal") else \
+                    " (exit status %s)" % status
             problem = reason_in_log(run + ".log") or str(error)
             values.update(outcome="failed", reason="no summary%s: %s" % (ended, problem),
                           message="no summary: %s" % error)
