@@ -124,7 +124,10 @@ HistoryPlot::HistoryPlot(const History& history, int lastIteration) : data(histo
 
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    // The view made a default chart of its own, which setChart releases without deleting.
+    QChart* placeholder = this->chart();
     setChart(chart);
+    delete placeholder;
     setLogarithmic(prefersLogScale(history.meanCompliance));
 
     // A strip of tools above the chart: the axis scale, the picture and the data.

@@ -112,7 +112,8 @@ void CreateUndoCommand::redo() {
             // A redone mesh is the scene's mesh again (a redone re-mesh has taken the old one
             // away first).
             auto* evolveScene = qobject_cast<EvolveScene*>(scene.data());
-            auto* mesh = qgraphicsitem_cast<EvolveMesh*>(entry.item);
+            // Only a real mesh: another item may report the mesh's type number.
+            auto* mesh = qobject_cast<EvolveMesh*>(entry.itemObject.data());
             if (evolveScene && mesh && mesh->scene() == evolveScene)
                 evolveScene->setMesh(mesh);
         }
