@@ -18,6 +18,11 @@ constexpr std::size_t LineLength = 80;
 constexpr std::size_t ModelNameLength = 18;
 constexpr std::size_t TitleLength = 80;
 constexpr double Pi = 3.1415926;
+// Field names for the messages about numbers that are not finite.
+const char* const displacementNames[] = {"prescribed x displacement", "prescribed y displacement",
+                                         "prescribed z displacement"};
+const char* const forceNames[] = {"force x", "force y", "force z"};
+const char* const pressureNames[] = {"pressure value 1", "pressure value 2", "pressure value 3"};
 // Far more records than a model within the node and element limits holds; bounds the memory a
 // huge file can take before the counting pass refuses it.
 constexpr std::size_t MaxRecords = 1000000;
@@ -120,6 +125,19 @@ double ModelReader::realField(std::string_view field, bool& ok) {
     const std::size_t start = i;
     if (i < field.size() && (field[i] == '+' || field[i] == '-'))
         ++i;
+    // strtod would read these as a value; the model has no use for them.
+    const auto startsWithWord = [&](std::string_view word) {
+        if (field.size() - i < word.size())
+            return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if ((field[i + k] | 0x20) != word[k])
+                return false;
+        return true;
+    };
+    if (startsWithWord("nan") || startsWithWord("inf")) {
+        ok = false;
+        return 0.0;
+    }
     std::size_t digits = 0;
     for (; i < field.size() && isDigit(field[i]); ++i)
         ++digits;
@@ -237,12 +255,12 @@ std::span<const std::string_view> ModelReader::fields(const Record& record, int 
     return result;
 }
 
-double ModelReader::real(const Record& record, std::string_view field) const {
+double ModelReader::real(const Record& record, std::string_view field, const char* name) const {
     bool ok = true;
     const double value = realField(field, ok);
     if (!ok)
-        FatalErrorF("Input error: line %d: number out of range: %s", record.line,
-                    printable(record.text).c_str());
+        FatalErrorF("Input error: line %d: %s \"%s\" is not a finite number: %s", record.line, name,
+                    printable(field).c_str(), printable(record.text).c_str());
     return value;
 }
 
@@ -406,9 +424,17 @@ void ModelReader::readSystems() {
         std::array<double, 3>* vectors[] = {&system.xAxis, &system.yAxis,
                                             threeDimensional_ ? &system.zAxis : &system.origin,
                                             &system.origin};
+        const char* const names[2][4][3] = {{{"X axis x", "X axis y", ""},
+                                             {"Y axis x", "Y axis y", ""},
+                                             {"origin x", "origin y", ""}},
+                                            {{"X axis x", "X axis y", "X axis z"},
+                                             {"Y axis x", "Y axis y", "Y axis z"},
+                                             {"Z axis x", "Z axis y", "Z axis z"},
+                                             {"origin x", "origin y", "origin z"}}};
         for (int v = 0; v < axes; ++v)
             for (int c = 0; c < components; ++c)
-                (*vectors[v])[c] = real(record, f[3 + v * components + c]);
+                (*vectors[v])[c] =
+                    real(record, f[3 + v * components + c], names[threeDimensional_][v][c]);
     }
 }
 
@@ -420,9 +446,9 @@ void ModelReader::readNodes() {
         CNode& node = mesh_.nodes[nextNode_++];
         node.id = checkedId(record, integerField(f[0]));
         const int systemId = integerField(f[1]);
-        double x = real(record, f[2]);
-        double y = real(record, f[3]);
-        double z = threeDimensional_ ? real(record, f[4]) : 0.0;
+        double x = real(record, f[2], "x");
+        double y = real(record, f[3], "y");
+        double z = threeDimensional_ ? real(record, f[4], "z") : 0.0;
         node.displacementSystem = integerField(f[threeDimensional_ ? 5 : 4]);
         if (systemId != 0) {
             const auto found =
@@ -466,8 +492,8 @@ void ModelReader::generateNodes() {
         if (baseId == EmptyId || base >= nextNode_)
             FatalErrorF("Input error: *gnode record in line %d refers to missing base node %d.",
                         record.line, baseId);
-        const std::array<double, 3> step{real(record, f[3]), real(record, f[4]),
-                                         threeDimensional_ ? real(record, f[5]) : 0.0};
+        const std::array<double, 3> step{real(record, f[3], "dx"), real(record, f[4], "dy"),
+                                         threeDimensional_ ? real(record, f[5], "dz") : 0.0};
         generator.generateNodes(count, base, firstId, step);
     }
 }
@@ -560,8 +586,9 @@ void ModelReader::readProperties() {
         const auto f = fields(record, 4);
         CProperty& property = mesh_.properties[next++];
         property.id = integerField(f[0]);
+        const char* const names[] = {"Young's modulus", "Poisson's ratio", "density"};
         for (int i = 0; i < 3; ++i)
-            property.constants[i] = real(record, f[1 + i]);
+            property.constants[i] = real(record, f[1 + i], names[i]);
         // Values that give no stiffness (or an infinite one) would let the analysis run on to
         // displacements of 1e-96, infinity or NaN.
         const double modulus = property.youngsModulus();
@@ -600,7 +627,7 @@ void ModelReader::readConstraints() {
             if (isFreeText(f[2 + c])) {
                 constraint.values[c] = FreeValue;
             } else {
-                constraint.values[c] = real(record, f[2 + c]);
+                constraint.values[c] = real(record, f[2 + c], displacementNames[c]);
                 code += 1 << c;
             }
         }
@@ -625,7 +652,7 @@ void ModelReader::readLoads() {
             load.target = integerField(f[1]);
             load.system = integerField(f[2]);
             for (int c = 0; c < components; ++c)
-                load.values[c] = real(record, f[3 + c]);
+                load.values[c] = real(record, f[3 + c], forceNames[c]);
             if (load.target == EmptyId || mesh_.nodeIndex(load.target) >= mesh_.count("node"))
                 FatalErrorF("Input error: force %d refers to missing node %d.", load.id,
                             load.target);
@@ -643,7 +670,7 @@ void ModelReader::readLoads() {
             load.pressureType = type;
             load.edge = integerField(f[4]);
             for (int c = 0; c < values; ++c)
-                load.values[c] = real(record, f[5 + c]);
+                load.values[c] = real(record, f[5 + c], pressureNames[c]);
             if (load.target == EmptyId || mesh_.elementIndex(load.target) >= mesh_.count("element"))
                 FatalErrorF("Input error: pressure %d refers to missing element %d.", load.id,
                             load.target);
@@ -657,7 +684,7 @@ void ModelReader::readLoads() {
 
 void ModelReader::readSingleValues() {
     if (const Record* record = first(Keyword::Thickness))
-        mesh_.thickness = real(*record, fields(*record, 1)[0]);
+        mesh_.thickness = real(*record, fields(*record, 1)[0], "thickness");
     if (const Record* record = first(Keyword::Print)) {
         const auto f = fields(*record, 13);
         for (int i = 0; i < 13; ++i)

@@ -60,7 +60,8 @@ public:
     static int integerField(std::string_view field);
 
     /// Real field: leading blanks skipped, then a decimal number with optional sign, '.' and
-    /// exponent; no number gives 0. ok is false for a number outside the double range.
+    /// exponent; no number gives 0. ok is false for a number outside the double range and for
+    /// the words "nan" and "inf" (any case, with or without sign), which name no usable value.
     static double realField(std::string_view field, bool& ok);
 
 private:
@@ -69,7 +70,8 @@ private:
     // The fields of a well-formed record with at least required fields; anything else is fatal.
     // The fields stay valid until the next call.
     std::span<const std::string_view> fields(const Record& record, int required) const;
-    double real(const Record& record, std::string_view field) const;
+    // A real field that must be finite; name says which field the message blames.
+    double real(const Record& record, std::string_view field, const char* name) const;
     // An id that fits an int and is not EmptyId; anything else is fatal.
     int checkedId(const Record& record, long long id) const;
     // Checks the ids first .. first + count - 1 the same way.

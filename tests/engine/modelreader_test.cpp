@@ -153,12 +153,14 @@ TEST_F(ModelReaderTest, FieldConversions) {
     EXPECT_DOUBLE_EQ(ModelReader::realField("+.25", ok), 0.25);
     EXPECT_DOUBLE_EQ(ModelReader::realField("7.", ok), 7.0);
     EXPECT_DOUBLE_EQ(ModelReader::realField("3e", ok), 3.0);
-    EXPECT_DOUBLE_EQ(ModelReader::realField("nan", ok), 0.0);
-    EXPECT_DOUBLE_EQ(ModelReader::realField("inf", ok), 0.0);
     EXPECT_DOUBLE_EQ(ModelReader::realField("1,5", ok), 1.0);
+    EXPECT_DOUBLE_EQ(ModelReader::realField("in", ok), 0.0);
     EXPECT_TRUE(ok);
-    ModelReader::realField("1e999", ok);
-    EXPECT_FALSE(ok);
+    for (const char* notFinite : {"1e999", "nan", " -NaN(1)", "inf", "+Infinity", "INF"}) {
+        ok = true;
+        ModelReader::realField(notFinite, ok);
+        EXPECT_FALSE(ok) << notFinite;
+    }
     EXPECT_EQ(ModelReader::keywordOf("*GQuad4<"), ModelReader::Keyword::GQuad4);
     EXPECT_EQ(ModelReader::keywordOf("*gQuad4<"), ModelReader::Keyword::Unknown);
     EXPECT_EQ(ModelReader::keywordOf("*node 1"), ModelReader::Keyword::Node);
