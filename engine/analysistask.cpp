@@ -1,6 +1,7 @@
 #include "analysistask.h"
 
 #include "fatalerror.h"
+#include "fea/supportcheck.h"
 #include "outputfile.h"
 #include "runcontrol.h"
 
@@ -57,6 +58,9 @@ void CAnalysisTask::read() {
     CMesh& m = *model_;
     if (m.elements.empty()) {
         m.readModel(modelFile_);
+        // A hand-written model may hold its structure too loosely; round-off can hide that
+        // from the solver, so the supports are checked on their own.
+        SupportCheck::warn(m);
         return;
     }
     // A model already in memory (the optimizer's working model) is checked and cleared of the

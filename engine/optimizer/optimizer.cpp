@@ -4,6 +4,7 @@
 #include "designupdate.h"
 #include "fatalerror.h"
 #include "fea/nodeorder.h"
+#include "fea/supportcheck.h"
 #include "loadpath.h"
 #include "runcontrol.h"
 #include "snapshotwriter.h"
@@ -83,6 +84,7 @@ void COptimizer::preProcess() {
     domain_.readModel(modelFile_);
     if (domain_.elements.empty())
         FatalError("Optimization error: the model " + modelFile_ + " holds no elements.");
+    SupportCheck::warn(domain_);
     SensitivityFilter::computeElementSizes(domain_);
     alpha_.assign(domain_.elements.size(), 0.0);
     alphaPrevious_.assign(domain_.elements.size(), 0.0);

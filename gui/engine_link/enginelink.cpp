@@ -5,7 +5,13 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
+#include <vector>
+
+#include "fea/supportcheck.h"
 
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
@@ -19,6 +25,53 @@
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "project/undostack.h"
+
+namespace {
+
+// The supports' hold on the structure as the engine will get it: nodes numbered as the model
+// writer numbers them (nodes of plates in the structure, in mesh order), the plates in the
+// structure as quadrilaterals. The first part left free, said as a sentence; empty when none.
+QString looseSupport(const EvolveMesh* mesh) {
+    // The components fixed at each node, by every constraint the model writer writes.
+    QHash<const MeshNode*, int> freedomOf;
+    for (QGraphicsItem* child : mesh->childItems())
+        if (auto* constraint = qgraphicsitem_cast<FreedomItem*>(child))
+            freedomOf[constraint->node()] |= constraint->freedom();
+    std::vector<SupportCheck::Node> nodes;
+    QHash<const MeshNode*, int> positionOf;
+    for (const MeshNode* node : mesh->nodes()) {
+        if (!EvolveMesh::isOnStructure(node))
+            continue;
+        positionOf.insert(node, int(nodes.size()));
+        SupportCheck::Node entry;
+        entry.id = int(nodes.size()) + 1;
+        entry.x = node->x;
+        entry.y = node->y;
+        entry.fixedX = freedomOf.value(node) & 1;
+        entry.fixedY = freedomOf.value(node) & 2;
+        nodes.push_back(entry);
+    }
+    std::vector<std::array<int, 4>> quads;
+    for (const PlateItem* plate : mesh->plates()) {
+        if (!plate->isOn() || plate->corners().size() != 4)
+            continue;
+        std::array<int, 4> corners{};
+        for (int k = 0; k < 4; ++k)
+            corners[k] = positionOf.value(plate->corners().at(k), -1);
+        if (std::find(corners.cbegin(), corners.cend(), -1) == corners.cend())
+            quads.push_back(corners);
+    }
+    const std::vector<SupportCheck::Finding> findings = SupportCheck::check(nodes, quads);
+    if (findings.empty())
+        return {};
+    QString text = QString::fromStdString(SupportCheck::describe(findings.front()));
+    text[0] = text[0].toUpper();
+    return text +
+           QStringLiteral(": its constraints must stop it from sliding along x, sliding along y "
+                          "and turning, or the results are nonsense. Add or move constraints.");
+}
+
+} // namespace
 
 EngineLink* EngineLink::of(EvolveMesh* mesh) {
     if (auto* link = existing(mesh))
@@ -93,7 +146,7 @@ QString EngineLink::modelProblem() const {
     if (!loaded)
         return QStringLiteral("No load acts on the structure, so there is nothing to analyse. "
                               "Add a point load or a distributed load on nodes of the structure.");
-    return {};
+    return looseSupport(mesh);
 }
 
 bool EngineLink::refused() const {

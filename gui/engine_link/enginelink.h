@@ -27,7 +27,8 @@ public:
     MeshResults& results() { return shown; }
 
     // Why the mesh's model can give no sound answer (no plate in the structure, no constraint
-    // or no load on it), or an empty text when it can be run.
+    // or no load on it, constraints that leave a part free to slide or turn), or an empty text
+    // when it can be run.
     QString modelProblem() const;
 
     // One finite element analysis of the mesh (plates of the mesh's thickness, 1.0). A model

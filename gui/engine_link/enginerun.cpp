@@ -142,7 +142,8 @@ void EngineRun::stopAll() {
 }
 
 bool EngineRun::mechanismReported() const {
-    return outText.contains("singular");
+    // The solver's singular matrix, or the engine's own check of the supports.
+    return outText.contains("singular") || outText.contains("rigid-body motion free");
 }
 
 QString EngineRun::cleanWorkspace() {

@@ -77,7 +77,7 @@ void TestDialogUnits::unitsInSpinBoxes() {
     // The optimization dialog needs a mesh; the rectangle's own dialog needs it uncovered.
     if (action == "actionESO") {
         window.scene()->createMesh();
-        // A model that can be solved: a support and a load on nodes of the structure.
+        // A model that can be solved: two pins and a load on nodes of the structure.
         EvolveMesh* mesh = window.scene()->meshItem();
         QList<MeshNode*> structure;
         for (MeshNode* node : mesh->nodes()) {
@@ -85,9 +85,11 @@ void TestDialogUnits::unitsInSpinBoxes() {
                 structure.append(node);
         }
         QVERIFY(structure.size() > 1);
-        auto* support = new FreedomItem(FreedomItem::nextId());
-        support->setFreedom(3);
-        mesh->addNodeItem(support, structure.first());
+        for (MeshNode* pinned : {structure.first(), structure.at(1)}) {
+            auto* support = new FreedomItem(FreedomItem::nextId());
+            support->setFreedom(3);
+            mesh->addNodeItem(support, pinned);
+        }
         auto* load = new LoadItem(LoadItem::nextId());
         load->setForces(0, 100);
         mesh->addNodeItem(load, structure.last());

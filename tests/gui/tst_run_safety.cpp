@@ -1,5 +1,7 @@
 // Runs that keep the user's work: the design domain over repeated and stopped runs, a run whose
 // mesh was cleared, models that cannot give a sound answer, one run at a time and quitting.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -20,10 +22,12 @@
 #include "engine_link/iterationreview.h"
 #include "engine_link/legendwidget.h"
 #include "engine_link/materials.h"
+#include "engine_link/modelwriter.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
+#include "mesh/meshnode.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
 #include "support/dialoganswers.h"
@@ -41,6 +45,10 @@ private slots:
     void runOfAClearedMeshChangesNothing();
     void unsoundModelsAreRefusedBeforeAnythingIsWritten_data();
     void unsoundModelsAreRefusedBeforeAnythingIsWritten();
+    void supportLayoutsAreChecked_data();
+    void supportLayoutsAreChecked();
+    void shippedExamplesAreHeld();
+    void mechanismEndsWithAWarning_data();
     void mechanismEndsWithAWarning();
     void oneRunAtATimeAndClosingAsks();
 
@@ -331,13 +339,121 @@ void TestRunSafety::unsoundModelsAreRefusedBeforeAnythingIsWritten() {
     QVERIFY(!QFile::exists(fixture.workspaceFile("Parameters.txt")));
 }
 
-// Supports that fix only x leave the cantilever free to slide up and down: the engine finds
-// the stiffness matrix singular, and the analysis says so instead of simply finishing.
-void TestRunSafety::mechanismEndsWithAWarning() {
+using Support = QPair<QPointF, int>; // node position (pixels) and freedom
+
+// Supports on a plate of 4 x 2 plates (nodes every 50 pixels, x 0 to 200, y 0 to 100): a layout
+// that leaves a rigid-body motion free is refused before anything is written, with the motion
+// and the node it turns about (numbered as in the model); one that holds the plate is accepted.
+void TestRunSafety::supportLayoutsAreChecked_data() {
+    QTest::addColumn<QList<Support>>("supports");
+    QTest::addColumn<QString>("motion"); // empty: accepted
+    QTest::addColumn<QPointF>("pivot");  // the node named for a rotation
+    const QPointF none;
+    QTest::newRow("one pin") << QList<Support>{{{0, 100}, 3}}
+                             << "The structure can rotate about node " << QPointF(0, 100);
+    QTest::newRow("rollers all fixing x")
+        << QList<Support>{{{0, 0}, 1}, {{0, 50}, 1}, {{0, 100}, 1}}
+        << "The structure can slide along y" << none;
+    QTest::newRow("rollers all fixing y") << QList<Support>{{{0, 100}, 2}, {{200, 100}, 2}}
+                                          << "The structure can slide along x" << none;
+    // x held along y = 100, y held along x = 100: the lines meet at the node (100, 100).
+    QTest::newRow("rollers meeting in one point")
+        << QList<Support>{{{0, 100}, 1}, {{200, 100}, 1}, {{100, 0}, 2}, {{100, 50}, 2}}
+        << "The structure can rotate about node " << QPointF(100, 100);
+    QTest::newRow("pin and roller in line")
+        << QList<Support>{{{0, 100}, 3}, {{200, 100}, 1}} << "The structure can rotate about node "
+        << QPointF(0, 100);
+    QTest::newRow("two pins") << QList<Support>{{{0, 100}, 3}, {{200, 100}, 3}} << QString()
+                              << none;
+    QTest::newRow("pin and roller")
+        << QList<Support>{{{0, 100}, 3}, {{200, 100}, 2}} << QString() << none;
+    QTest::newRow("rollers not meeting")
+        << QList<Support>{{{0, 0}, 1}, {{0, 100}, 1}, {{200, 100}, 2}} << QString() << none;
+}
+
+void TestRunSafety::supportLayoutsAreChecked() {
+    QFETCH(QList<Support>, supports);
+    QFETCH(QString, motion);
+    QFETCH(QPointF, pivot);
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 8, 4, 1);
+    EvolveMesh* mesh = fixture.buildMesh(300, 200);
+    fixture.switchOn(0, 3, 0, 1);
+    for (const Support& support : supports)
+        fixture.addConstraint(support.first, support.second);
+    fixture.addLoad(QPointF(200, 50), 0, -1000);
+    EngineLink* link = EngineLink::of(mesh);
+    const QString problem = link->modelProblem();
+    if (motion.isEmpty()) {
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        return;
+    }
+    QVERIFY2(problem.startsWith(motion), qPrintable(problem));
+
+    QString text;
+    EngineFixture::onNextModal([&](QWidget* box) {
+        text = static_cast<QMessageBox*>(box)->text();
+        box->close();
+    });
+    QVERIFY(!link->runAnalysis());
+    QVERIFY2(text.contains(motion), qPrintable(text));
+    QVERIFY(!QFile::exists(fixture.workspaceFile("BMesh.txt")));
+    if (pivot.isNull())
+        return;
+    // The node number is the one the model gives the pivot.
+    const int number = problem.mid(motion.size()).section(QLatin1Char(':'), 0, 0).toInt();
+    ModelWriter(mesh, {}).writeModel(QStringLiteral("BMesh"));
+    const int id = mesh->nodeIdOf().value(number, 0);
+    const auto node = std::find_if(mesh->nodes().cbegin(), mesh->nodes().cend(),
+                                   [id](const MeshNode* n) { return n->id == id; });
+    QVERIFY(node != mesh->nodes().cend());
+    QCOMPARE((*node)->pos(), pivot);
+}
+
+void TestRunSafety::shippedExamplesAreHeld() {
+    for (const char* name : {"cantilever.xml", "mbb.xml"}) {
+        EngineFixture fixture;
+        EvolveScene scene;
+        QString error;
+        QVERIFY2(ProjectFile::open(&scene, STRUKTA_EXAMPLES_DIR "/" + QString(name), &error),
+                 qPrintable(error));
+        QVERIFY(scene.meshItem());
+        const QString problem = EngineLink::of(scene.meshItem())->modelProblem();
+        QVERIFY2(problem.isEmpty(), qPrintable(name + (": " + problem)));
+    }
+}
+
+// Supports that the workbench passes can still leave the engine's solver at a singular matrix
+// (round-off), and the engine warns of loose supports in models written by hand: either way
+// the analysis says so instead of simply finishing.
+void TestRunSafety::mechanismEndsWithAWarning_data() {
+    QTest::addColumn<QString>("report");
+    QTest::newRow("singular matrix") << " Stiffness Matrix is singular or nearly singular";
+    QTest::newRow("loose supports")
+        << "Warning: the structure can rotate about node 1: its supports leave a rigid-body "
+           "motion free (a mechanism), so the results are not sound.";
+}
+
+void TestRunSafety::mechanismEndsWithAWarning() {
+    QFETCH(QString, report);
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 4, 2);
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    // Results of a real run, put in place by an engine that reports the mechanism.
+    QVERIFY(link->runAnalysis());
+    QVERIFY(finished.wait(60000));
+    for (const char* suffix : {".ndp", ".vms"})
+        QVERIFY(QFile::copy(fixture.workspaceFile(QString("BMesh") + suffix),
+                            fixture.workspaceFile(QString("done") + suffix)));
+    QFile engine(EngineRun::engineProgram());
+    QFile::remove(engine.fileName());
+    QVERIFY(engine.open(QIODevice::WriteOnly));
+    engine.write("#!/bin/sh\ncp done.ndp BMesh.ndp; cp done.vms BMesh.vms; echo '" +
+                 report.toUtf8() + "'\n");
+    engine.close();
+    QVERIFY(QFile::setPermissions(engine.fileName(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
     QString title;
     QString text;
     EngineFixture::onNextModal([&](QWidget* box) {
