@@ -109,7 +109,11 @@ BatchRun::BatchRun(const CommandLine::Options& runOptions) : options(runOptions)
 }
 
 int BatchRun::finish(RunSummary::Outcome outcome, const QString& message) {
+    const bool failed =
+        outcome == RunSummary::Outcome::Failed || outcome == RunSummary::Outcome::Stopped;
+    const QStringList found = warningLines();
     summary.setOutcome(outcome, boundedMessage(message));
+    summary.setWarnings(found);
     summary.setWallTime(clock.elapsed() / 1000.0);
     QString error;
     if (!options.summary.isEmpty() && !summary.write(options.summary, &error)) {
@@ -118,8 +122,26 @@ int BatchRun::finish(RunSummary::Outcome outcome, const QString& message) {
             QStringLiteral("strukta: cannot write the summary %1: %2").arg(options.summary, error));
         return 1;
     }
-    return outcome == RunSummary::Outcome::Failed || outcome == RunSummary::Outcome::Stopped ? 1
-                                                                                             : 0;
+    if (failed) {
+        printLine(stderr, QStringLiteral("strukta: failed"));
+        return 1;
+    }
+    if (found.isEmpty()) {
+        printLine(stdout, QStringLiteral("strukta: finished cleanly"));
+        return 0;
+    }
+    printLine(stderr, QStringLiteral("strukta: finished with warnings:"));
+    for (const QString& warning : found)
+        printLine(stderr, QStringLiteral("strukta: warning: ") + warning);
+    return 2;
+}
+
+QStringList BatchRun::warningLines() const {
+    QStringList lines;
+    for (const Box& box : boxes)
+        if (box.severity == Severity::Warning)
+            lines.append(box.title + QStringLiteral(": ") + box.text);
+    return lines;
 }
 
 QString BatchRun::boundedMessage(const QString& message) {
@@ -192,12 +214,19 @@ void BatchRun::answer(QWidget* dialog) {
         return;
     }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        // The box of a finished optimization is its report, also when it warns about the
-        // result: its text reaches the output, and the run still counts as finished.
-        const bool finished = box->windowTitle() == QLatin1String("TOPAX Finished");
-        boxes.append(Box{box->icon() == QMessageBox::Critical ||
-                             (box->icon() == QMessageBox::Warning && !finished),
-                         box->windowTitle(), box->text(), box->detailedText()});
+        // Boxes that warn about results the run did produce: a mechanism, the note on
+        // displacements that cannot be drawn, and the report of an optimization that warns
+        // (a lost load path). Any other warning box is a failure.
+        static const QStringList resultWarnings{
+            QStringLiteral("TOPAX Finished"), QStringLiteral("FEA Warning"),
+            QStringLiteral("TOPAX Warning"), QStringLiteral("FEA Result")};
+        Severity severity = Severity::Note;
+        if (box->icon() == QMessageBox::Critical)
+            severity = Severity::Failure;
+        else if (box->icon() == QMessageBox::Warning)
+            severity =
+                resultWarnings.contains(box->windowTitle()) ? Severity::Warning : Severity::Failure;
+        boxes.append(Box{severity, box->windowTitle(), box->text(), box->detailedText()});
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         if (!ok)
             ok = box->escapeButton();
@@ -208,7 +237,7 @@ void BatchRun::answer(QWidget* dialog) {
         return;
     }
     // Any other question (a file dialog, an input dialog) is one the batch cannot answer.
-    boxes.append(Box{true,
+    boxes.append(Box{Severity::Failure,
                      dialog->windowTitle(),
                      QStringLiteral("the run asked a question the batch mode cannot answer"),
                      {}});
@@ -408,7 +437,7 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
     }
 
     for (const Box& box : boxes) {
-        if (box.warning) {
+        if (box.severity == Severity::Failure) {
             QString reason = box.title + QStringLiteral(": ") + box.text;
             if (!box.details.isEmpty())
                 reason += QLatin1Char('\n') + box.details.trimmed();
@@ -424,13 +453,25 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
         const auto report = std::find_if(boxes.cbegin(), boxes.cend(), [](const Box& box) {
             return box.title == QLatin1String("TOPAX Finished");
         });
-        if (report == boxes.cend())
+        if (report != boxes.cend()) {
+            // The box's first line says how the run ended (the summary keeps it as its
+            // message); the figures of what it achieved follow.
+            printLine(stdout, report->text);
+            message = report->text.section(QLatin1Char('\n'), 0, 0);
+        } else if (!warningLines().isEmpty()) {
+            // A run on a mechanism ends with the warning in place of its report; the engine's
+            // report file still says how the iterations ended.
+            QFile file(EngineRun::workspaceDir() + QStringLiteral("/Report.txt"));
+            const QString reportText =
+                file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            message = reportText.contains(QStringLiteral("converged"), Qt::CaseInsensitive)
+                          ? QStringLiteral("Optimization converged to a solution")
+                          : QStringLiteral("Optimization ended without converging");
+            printLine(stdout, message);
+        } else {
             return fail(QStringLiteral("the optimization ended without a report\n") +
                         QString::fromLocal8Bit(engine ? engine->standardError() : QByteArray()));
-        // The box's first line says how the run ended (the summary keeps it as its message);
-        // the figures of what it achieved follow.
-        printLine(stdout, report->text);
-        message = report->text.section(QLatin1Char('\n'), 0, 0);
+        }
         outcome = message.contains(QStringLiteral("converged"))
                       ? RunSummary::Outcome::Converged
                       : RunSummary::Outcome::IterationLimit;

@@ -24,16 +24,21 @@ class QMainWindow;
 // standard error. The canvas (--picture), the window with its legend (--screenshot) and the
 // history plot (--history) are saved at the end, and the design it ends with is exported
 // (--export-design FILE, repeatable; --smooth for the smoothed outline); --summary writes the
-// account of the run as JSON, whatever its outcome.
+// account of the run as JSON, whatever its outcome. The exit status is 0 for a run that
+// finished cleanly, 2 for one that finished with warnings and 1 for one that failed or was
+// stopped.
 class BatchRun : public QObject {
     Q_OBJECT
 public:
     // Runs the batch job; returns the process exit code.
     static int run(const CommandLine::Options& options);
 
-    // A message box shown during the run, as the batch answered it.
+    // A message box shown during the run, as the batch answered it. A failure ends the run
+    // with status 1; a warning (a mechanism, a lost load path, a result that cannot be drawn)
+    // leaves the results standing and ends it with status 2.
+    enum class Severity { Note, Warning, Failure };
     struct Box {
-        bool warning = false;
+        Severity severity = Severity::Note;
         QString title;
         QString text;
         QString details;
@@ -55,6 +60,8 @@ private:
     // The message as the summary keeps it: a long one is cut to its first and last lines, and
     // the whole text goes to a log file beside the summary, named among its outputs.
     QString boundedMessage(const QString& message);
+    // The warnings of the boxes shown, one line each ("FEA Warning: text").
+    QStringList warningLines() const;
     bool saveScreenshot(const QString& fileName);
 
     CommandLine::Options options;

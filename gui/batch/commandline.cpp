@@ -31,8 +31,10 @@ const char* const Description =
     "\"Start TOPAX\" (--optimize) would with the parameters dialog's values, changed by the\n"
     "options below. Ratios are fractions (0.4) or per cent (40%). Each batch run works in a\n"
     "fresh private workspace under the temporary directory, removed when it ends, unless\n"
-    "--workspace names one. It prints one line per iteration and the outcome, and exits with 0,\n"
-    "or with 1 and the reason on standard error.";
+    "--workspace names one. It prints one line per iteration and the outcome, and exits with 0\n"
+    "when it finished cleanly, with 2 when it finished with warnings (a lost load path, a\n"
+    "nearly singular matrix, a mechanism; listed on standard error), or with 1 and the reason\n"
+    "on standard error when it failed.";
 
 // A command line option with a value, and the noun that names its value in messages.
 struct ValueOption {

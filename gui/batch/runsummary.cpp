@@ -28,6 +28,10 @@ void RunSummary::setOutcome(Outcome outcome, const QString& text) {
     message = text;
 }
 
+void RunSummary::setWarnings(const QStringList& texts) {
+    warnings = texts;
+}
+
 void RunSummary::setHistory(const QList<Iteration>& rows) {
     history = rows;
 }
@@ -76,6 +80,12 @@ QJsonObject RunSummary::toJson() const {
     json.insert(QStringLiteral("parameters"), parameters);
     json.insert(QStringLiteral("outcome"), outcomeName(result));
     json.insert(QStringLiteral("message"), message);
+    const bool failed = result == Outcome::Failed || result == Outcome::Stopped;
+    json.insert(QStringLiteral("status"), failed ? QStringLiteral("failed")
+                                          : warnings.isEmpty()
+                                              ? QStringLiteral("finished cleanly")
+                                              : QStringLiteral("finished with warnings"));
+    json.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
     json.insert(QStringLiteral("iterations"), iterations);
     QJsonArray rows;
     for (const Iteration& row : history)

@@ -6,14 +6,16 @@
 #include <QPair>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 // The machine-readable account of one batch run, written as a JSON object:
 //   project, run ("analysis" or "optimization"), parameters (as the engine got them),
 //   outcome ("converged", "iteration limit", "analysed", "stopped" or "failed") with its
-//   message, iterations, final_volume_fraction, final_mean_compliance, history (one object
-//   per iteration), wall_time_s, workspace (when the user named it), and outputs (kind ->
-//   absolute path: the picture, every export the run wrote and, as "log", the whole text of a
-//   message too long to keep in the summary).
+//   message, status ("finished cleanly", "finished with warnings" or "failed", as the exit
+//   status 0, 2 or 1 says) with the warnings (one text each), iterations, final_volume_fraction,
+//   final_mean_compliance, history (one object per iteration), wall_time_s, workspace (when the
+//   user named it), and outputs (kind -> absolute path: the picture, every export the run wrote
+//   and, as "log", the whole text of a message too long to keep in the summary).
 class RunSummary {
 public:
     enum class Outcome { Failed, Converged, IterationLimit, Analysed, Stopped };
@@ -29,6 +31,7 @@ public:
     void setOptimization(bool optimize);
     void setParameter(const QString& name, const QJsonValue& value);
     void setOutcome(Outcome outcome, const QString& message);
+    void setWarnings(const QStringList& texts);
     void setHistory(const QList<Iteration>& rows);
     void setIterations(int count);
     void setWallTime(double seconds);
@@ -50,6 +53,7 @@ private:
     QJsonObject parameters;
     Outcome result = Outcome::Failed;
     QString message;
+    QStringList warnings;
     QList<Iteration> history;
     int iterations = 0;
     double wallTime = 0;

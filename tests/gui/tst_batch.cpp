@@ -89,6 +89,8 @@ private slots:
     void unusableWorkspaceIsRefused();
     void brokenEngineFailsTheRun_data();
     void brokenEngineFailsTheRun();
+    void warningsAreNotSuccess_data();
+    void warningsAreNotSuccess();
 };
 
 void TestBatch::analysisOfTheExamples_data() {
@@ -112,8 +114,11 @@ void TestBatch::analysisOfTheExamples() {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Analysis finished")));
     QVERIFY(run.out.contains(QStringLiteral("Picture saved to ") + picture));
+    QVERIFY(run.out.endsWith(QStringLiteral("strukta: finished cleanly\n")));
 
     const QJsonObject json = readSummary(summary);
+    QCOMPARE(json.value("status").toString(), QStringLiteral("finished cleanly"));
+    QCOMPARE(json.value("warnings").toArray(), QJsonArray());
     QCOMPARE(json.value("project").toString(), project);
     QCOMPARE(json.value("run").toString(), QStringLiteral("analysis"));
     QCOMPARE(json.value("outcome").toString(), QStringLiteral("analysed"));
@@ -522,6 +527,66 @@ void TestBatch::brokenEngineFailsTheRun() {
     QVERIFY(text.startsWith(reason.mid(int(qstrlen("strukta: ")))));
     QVERIFY(text.contains(QStringLiteral("\nengine line 1 of a long output\n")));
     QVERIFY(text.contains(QStringLiteral("\nengine line 3000 of a long output\n")));
+}
+
+void TestBatch::warningsAreNotSuccess_data() {
+    // The real engine runs, and its output gains the warning.
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("warning"); // the start of the one warning listed
+    const QString topax = QStringLiteral("'" TOPAX_EXE "' \"$@\" || exit $?; ");
+    QTest::newRow("analysis of a mechanism")
+        << topax + "echo ' Stiffness Matrix is singular or nearly singular'"
+        << QStringList{"--analysis"} << "analysed"
+        << "FEA Warning: TOPAX found the stiffness";
+    QTest::newRow("optimization that lost its load path")
+        << topax + "echo 'Warning: the structure lost its load path in 1 iteration(s)' >> "
+                   "Report.txt"
+        << QStringList{"--optimize", "--max-iterations", "2"} << "iteration limit"
+        << "TOPAX Finished: Optimization reached the specified maximum iterations";
+    QTest::newRow("optimization of a mechanism")
+        << topax + "echo ' Stiffness Matrix is singular or nearly singular'"
+        << QStringList{"--optimize", "--max-iterations", "2"} << "iteration limit"
+        << "TOPAX Warning: TOPAX found the stiffness";
+}
+
+// A run whose engine warned about its result keeps the result but does not count as clean: it
+// exits with 2, says "finished with warnings" and lists the warning on standard error and in
+// the summary.
+void TestBatch::warningsAreNotSuccess() {
+    QFETCH(QString, engine);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outcome);
+    QFETCH(QString, warning);
+    QTemporaryDir home;
+    const QString program = home.filePath(QStringLiteral("bin/strukta"));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+    QVERIFY(QFile::copy(QStringLiteral(STRUKTA_EXE), program));
+    QFile script(home.filePath(QStringLiteral("bin/topax")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + engine.toUtf8() + "\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QString summary = home.filePath(QStringLiteral("summary.json"));
+    const Run run = runStrukta(home.path(),
+                               QStringList{QStringLiteral("--batch"), example("cantilever.xml"),
+                                           QStringLiteral("--summary"), summary} +
+                                   arguments,
+                               program);
+    QVERIFY2(run.exitCode == 2, qPrintable(run.out + run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("strukta: finished with warnings:\nstrukta: "
+                                             "warning: ") +
+                              warning),
+             qPrintable(run.err));
+    QVERIFY(!run.out.contains(QStringLiteral("finished cleanly")));
+    const QJsonObject json = readSummary(summary);
+    QCOMPARE(json.value("outcome").toString(), outcome);
+    QCOMPARE(json.value("status").toString(), QStringLiteral("finished with warnings"));
+    const QJsonArray warnings = json.value("warnings").toArray();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.at(0).toString().startsWith(warning), qPrintable(warnings.at(0).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)
