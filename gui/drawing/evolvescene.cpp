@@ -756,8 +756,13 @@ void EvolveScene::unEvolve() {
 }
 
 void EvolveScene::plotESO() {
-    if (hasMesh())
-        EngineLink::of(mesh)->review()->plot();
+    if (hasMesh() && EngineLink::of(mesh)->review()->plot())
+        return;
+    // An analysis alone leaves no history: the command says so instead of doing nothing.
+    QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Plot TOPAX histories"),
+                             QStringLiteral("There is no optimization history to plot yet. "
+                                            "Start TOPAX to optimize the design; its "
+                                            "iterations can then be plotted."));
 }
 
 void EvolveScene::runMovie(bool start) {

@@ -292,7 +292,7 @@ bool HistoryPlot::readWorkspaceHistory(int lastIteration, History& history) {
 
 HistoryPlot* HistoryPlot::showWorkspaceHistory(int lastIteration) {
     History history;
-    if (!readWorkspaceHistory(lastIteration, history))
+    if (!readWorkspaceHistory(lastIteration, history) || history.volumeFraction.isEmpty())
         return nullptr;
     auto* plot = new HistoryPlot(history, lastIteration);
     plot->show();

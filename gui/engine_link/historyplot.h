@@ -29,7 +29,7 @@ public:
     HistoryPlot(const History& history, int lastIteration);
 
     // Builds and shows the plot of the workspace's "Result.txt"; null (and nothing shown)
-    // when the file does not exist.
+    // when the file does not exist or holds no iteration.
     static HistoryPlot* showWorkspaceHistory(int lastIteration);
 
     const History& history() const { return data; }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include "drawing/evolvescene.h"
 #include "engine_link/enginelink.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
@@ -34,6 +35,7 @@ private slots:
     void pollReadsIterationFile();
     void resultFilesReadAsBinary();
     void cancelAnalysis();
+    void plotWithoutHistorySaysSo();
     void exportModelKeepsDeformedView();
     void failedEngineIsAnError_data();
     void failedEngineIsAnError();
@@ -166,6 +168,31 @@ void TestEngineRuns::cancelAnalysis() {
 
 // "Export Model" saves the text with doubled properties and soft marking, rewrites the
 // workspace model, and leaves the deformed view as it was.
+// After an analysis alone there is no optimization history: "Plot TOPAX histories" says so
+// and opens no plot.
+void TestEngineRuns::plotWithoutHistorySaysSo() {
+    EngineFixture fixture;
+    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    link->runAnalysis();
+    QVERIFY(finished.wait(60000));
+
+    QString title;
+    QString text;
+    EngineFixture::onNextModal([&](QWidget* widget) {
+        title = widget->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            text = box->text();
+        widget->close();
+    });
+    fixture.scene->plotESO();
+    QCOMPARE(title, QString("Plot TOPAX histories"));
+    QVERIFY2(text.contains("no optimization history"), qPrintable(text));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<HistoryPlot*>(widget));
+}
+
 void TestEngineRuns::exportModelKeepsDeformedView() {
     EngineFixture fixture;
     EvolveMesh* mesh = cantilever(fixture, 4, 2);
