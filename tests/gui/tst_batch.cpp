@@ -305,12 +305,17 @@ void TestBatch::stoppedRunEndsItsEngine() {
     const QJsonObject json = readSummary(summary);
     QCOMPARE(json.value("outcome").toString(), QStringLiteral("stopped"));
     QVERIFY(json.value("message").toString().startsWith(reason));
-    const int iterations = json.value("iterations").toInt();
-    QVERIFY(iterations >= 1);
+    // A signal comes after the first iteration; the time limit may end a slow engine (a
+    // sanitizer build on a busy machine) before it.
+    const int iterations = json.value("iterations").toInt(-1);
+    QVERIFY(iterations >= (signal != 0 ? 1 : 0));
     QVERIFY2(json.value("message").toString().endsWith(
                  QStringLiteral(" after %1 iterations").arg(iterations)),
              qPrintable(json.value("message").toString()));
-    QCOMPARE(json.value("history").toArray().size(), iterations + 1);
+    // Iteration 0, the design domain, is in the history once its analysis is done.
+    const qsizetype rows = json.value("history").toArray().size();
+    QVERIFY2(rows == iterations + 1 || (iterations == 0 && rows == 0),
+             qPrintable(QStringLiteral("%1 rows after %2 iterations").arg(rows).arg(iterations)));
     // The private workspace went with the run: no engine was left writing into it.
     verifyNothingShared(home);
 }
