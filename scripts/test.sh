@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest,
-# then runs the engine tests again in a sanitizer build (ASan + UBSan).
+# Installs what is missing, builds everything and runs every test through CTest, then builds
+# everything again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and runs
+# every test (engine and workbench, offscreen) in that build. Any sanitizer report, in a test
+# or in a program a test starts, fails the command.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -8,5 +10,24 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" build
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)")
 
-"$root/scripts/build.sh" build-asan -DSTRUKTA_SANITIZE=ON -DSTRUKTA_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd "$root/build-asan" && ctest --output-on-failure --parallel "$(nproc)" -L engine)
+"$root/scripts/build.sh" build-asan -DSTRUKTA_SANITIZE=ON -DSTRUKTA_BUILD_GUI=ON \
+  -DCMAKE_BUILD_TYPE=Debug
+# Reports go to one file per process, so that those of the engine and of batch runs started by
+# a test are seen too, whatever the test makes of the process's exit status.
+reports="$root/build-asan/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+status=0
+(cd "$root/build-asan" && ctest --output-on-failure --parallel "$(nproc)") || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  for report in "$reports"/*; do
+    echo "==== $report"
+    cat "$report"
+  done
+  echo "test.sh: the sanitizers reported the faults above" >&2
+  exit 1
+fi
+exit "$status"
