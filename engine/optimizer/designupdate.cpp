@@ -2,6 +2,7 @@
 
 #include "fatalerror.h"
 #include "fea/cmesh.h"
+#include "loadpathguard.h"
 #include "optimizationparameters.h"
 
 #include <algorithm>
@@ -27,6 +28,67 @@ template <typename MoveHigh> float bisect(const std::vector<float>& list, MoveHi
         t = list[static_cast<std::size_t>(mid)];
     }
     return t;
+}
+
+/// Takes back every step of `planned` to level 1 that would cut a load off from the supports,
+/// in ranking order (lowest sensitivity number first), and lowers the next elements of the
+/// ranking instead until the volume step is made up. Returns the number of elements kept.
+int keepLoadPaths(LoadPathGuard& guard, std::span<const int> levels, std::vector<int>& planned,
+                  std::span<const int> nonDesign, std::span<const double> alpha,
+                  std::span<const double> relative) {
+    const std::size_t count = levels.size();
+    std::vector<char> solid(count);
+    std::vector<int> cuts;
+    for (std::size_t e = 0; e < count; ++e) {
+        solid[e] = nonDesign[e] || planned[e] > 1 || levels[e] > 1 ? 1 : 0;
+        if (!nonDesign[e] && levels[e] > 1 && planned[e] == 1)
+            cuts.push_back(static_cast<int>(e));
+    }
+    if (cuts.empty())
+        return 0;
+    guard.begin(solid);
+    // The plan as a whole keeps every load joined: nothing to take back (the usual case).
+    if (!guard.guarding() || guard.keepsLoadsJoined(cuts))
+        return 0;
+
+    std::vector<int> ranking;
+    for (std::size_t e = 0; e < count; ++e)
+        if (!nonDesign[e] && levels[e] > 1)
+            ranking.push_back(static_cast<int>(e));
+    std::sort(ranking.begin(), ranking.end(), [&alpha](int a, int b) {
+        const double x = alpha[static_cast<std::size_t>(a)], y = alpha[static_cast<std::size_t>(b)];
+        return x < y || (x == y && a < b);
+    });
+    const auto r = [&relative](int level) { return relative[static_cast<std::size_t>(level)]; };
+
+    int kept = 0;
+    double owed = 0.0; // volume the kept elements did not give up
+    std::vector<char> refused(count, 0);
+    for (int e : ranking) {
+        int& level = planned[static_cast<std::size_t>(e)];
+        const int old = levels[static_cast<std::size_t>(e)];
+        if (level == 1 && !guard.tryRemove(std::span<const int>(&e, 1))) {
+            level = old;
+            owed += r(old) - r(old - 1);
+            refused[static_cast<std::size_t>(e)] = 1;
+            ++kept;
+        }
+    }
+    // Half a step of the finest level difference counts as made up.
+    const double settled = 0.5 * (r(2) - r(1));
+    for (int e : ranking) {
+        if (owed < settled)
+            break;
+        int& level = planned[static_cast<std::size_t>(e)];
+        const int old = levels[static_cast<std::size_t>(e)];
+        if (level < old || refused[static_cast<std::size_t>(e)])
+            continue; // lowered already, or kept above
+        if (old - 1 == 1 && !guard.tryRemove(std::span<const int>(&e, 1)))
+            continue;
+        owed -= r(level) - r(old - 1);
+        level = old - 1;
+    }
+    return kept;
 }
 
 } // namespace
@@ -85,7 +147,8 @@ double DesignUpdate::nextVolume(double volume, const OptimizationParameters& par
 
 DesignUpdate::Thresholds DesignUpdate::updateLevels(CMesh& mesh, std::span<const double> alpha,
                                                     double volume, double nextVolume,
-                                                    const OptimizationParameters& parameters) {
+                                                    const OptimizationParameters& parameters,
+                                                    LoadPathGuard* guard) {
     const std::size_t count = mesh.elements.size();
     std::vector<int> levels(count), nonDesign(count);
     for (std::size_t e = 0; e < count; ++e) {
@@ -94,7 +157,7 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(CMesh& mesh, std::span<const
     }
     const std::vector<double> relative = relativeDensities(mesh, parameters.levelCount);
     const Thresholds t = updateLevels(levels, nonDesign, alpha, relative, volume, nextVolume,
-                                      parameters.admissionRatio);
+                                      parameters.admissionRatio, guard);
     for (std::size_t e = 0; e < count; ++e)
         mesh.elements[e].property = levels[e];
     return t;
@@ -104,7 +167,8 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(std::span<int> levels,
                                                     std::span<const int> nonDesign,
                                                     std::span<const double> alpha,
                                                     std::span<const double> relative, double volume,
-                                                    double nextVolume, double admissionRatio) {
+                                                    double nextVolume, double admissionRatio,
+                                                    LoadPathGuard* guard) {
     const std::size_t count = levels.size();
     const int top = static_cast<int>(relative.size()) - 1; // N
     Thresholds t;
@@ -168,6 +232,7 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(std::span<int> levels,
 
     const double t1 = t.plain, t2 = t.admission, t3 = t.removal;
     const bool plainUpdate = t.plain >= t.admission;
+    std::vector<int> planned(levels.begin(), levels.end());
     for (std::size_t e = 0; e < count; ++e) {
         if (nonDesign[e])
             continue;
@@ -175,15 +240,18 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(std::span<int> levels,
         const double a = alpha[e];
         if (plainUpdate) {
             if (t1 >= a && old != 1)
-                levels[e] = old - 1;
+                planned[e] = old - 1;
             if (t1 < a && old != top)
-                levels[e] = old + 1;
+                planned[e] = old + 1;
         } else {
             if (t3 >= a && old != 1)
-                levels[e] = old - 1;
+                planned[e] = old - 1;
             if (t2 < a && old != top)
-                levels[e] = old + 1;
+                planned[e] = old + 1;
         }
     }
+    if (guard)
+        t.kept = keepLoadPaths(*guard, levels, planned, nonDesign, alpha, relative);
+    std::copy(planned.begin(), planned.end(), levels.begin());
     return t;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CMesh;
+class LoadPathGuard;
 struct OptimizationParameters;
 
 /// The density-level design: the material table of the N levels, the volume of a design, the
@@ -19,6 +20,7 @@ public:
         float plain = 0.0f;     ///< t1: removal threshold of the plain update
         float admission = 0.0f; ///< t2: elements above it may gain material
         float removal = 0.0f;   ///< t3: removal threshold when the admission ratio limits
+        int kept = 0;           ///< elements the load-path guard kept from the softest level
     };
 
     /// Replaces the property table of `domain` by the N level materials made from its last
@@ -38,12 +40,16 @@ public:
     static double nextVolume(double volume, const OptimizationParameters& parameters);
 
     /// Updates the levels of the design elements of `mesh` for the sensitivity numbers `alpha`.
+    /// With a `guard`, no element goes down to level 1 where that would cut a load off from the
+    /// supports: it keeps its level and the next element of the ranking goes instead.
     static Thresholds updateLevels(CMesh& mesh, std::span<const double> alpha, double volume,
-                                   double nextVolume, const OptimizationParameters& parameters);
+                                   double nextVolume, const OptimizationParameters& parameters,
+                                   LoadPathGuard* guard = nullptr);
 
     /// The update on plain arrays: `levels` (in 1..N, changed in place), `nonDesign` (1 = level
     /// never changes), `alpha`, and `relative` densities indexed 0..N.
     static Thresholds updateLevels(std::span<int> levels, std::span<const int> nonDesign,
                                    std::span<const double> alpha, std::span<const double> relative,
-                                   double volume, double nextVolume, double admissionRatio);
+                                   double volume, double nextVolume, double admissionRatio,
+                                   LoadPathGuard* guard = nullptr);
 };

@@ -117,6 +117,7 @@ std::string OptimizationParameters::parse(std::istream& in) {
     bool modelOk = false, maxIterOk = false, volumeOk = false, ratioOk = false;
     bool toleranceOk = false, radiusOk = false;
     bool objectiveBad = false, admissionBad = false, densitiesBad = false, penaltyBad = false;
+    bool loadPathsBad = false;
 
     const auto handle = [&](std::string_view line) {
         if (line.empty() || line.front() != '*')
@@ -179,6 +180,17 @@ std::string OptimizationParameters::parse(std::istream& in) {
             penalty = fields.real();
             if (!(penalty > 1.0))
                 penaltyBad = true;
+        } else if (isKeyword(keyword, "*KeepLoadPaths")) {
+            // 1 keeps every load joined to the supports, 0 lets the update cut it off.
+            std::string_view value = fields.text();
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
+            if (value == "1" || value == "0")
+                keepLoadPaths = value == "1";
+            else
+                loadPathsBad = true;
         }
     };
 
@@ -219,6 +231,8 @@ std::string OptimizationParameters::parse(std::istream& in) {
         failed += "*Densities<...>\n";
     if (penaltyBad)
         failed += "*MPen<...>\n";
+    if (loadPathsBad)
+        failed += "*KeepLoadPaths<...>\n";
     if (!failed.empty())
         return "Reading parameters error: \n\n" + failed + "\n";
 

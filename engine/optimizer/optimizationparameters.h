@@ -27,6 +27,7 @@ struct OptimizationParameters {
     double minDensity = 0.001;    ///< xmin >= 0
     double maxDensity = 1.0;      ///< xmax > 0
     double penalty = 3.0;         ///< p > 1
+    bool keepLoadPaths = true;    ///< the update never cuts a load off from the supports
     double targetRemoved = 0.0;   ///< c* = 1 - V*, set after a successful read
 
     /// Reads parameter text from `in` into this record. Returns the complete error report (one

@@ -111,6 +111,8 @@ void COptimizer::preProcess() {
     } else {
         restoreWorkingModel();
     }
+    if (parameters_.keepLoadPaths)
+        guard_.emplace(domain_);
     // Elements only change level during the run, so the domain's order serves every design.
     working_.equationOrder = equationOrder_;
     working_.keepElementStiffness = true;
@@ -189,8 +191,16 @@ void COptimizer::iterate() {
 
     std::printf("Calling TOPAX core... ");
     std::fflush(stdout);
-    DesignUpdate::updateLevels(working_, alpha_, volume, nextVolume, parameters_);
+    const DesignUpdate::Thresholds update = DesignUpdate::updateLevels(
+        working_, alpha_, volume, nextVolume, parameters_, guard_ ? &*guard_ : nullptr);
     std::printf("Done.\n");
+    if (update.kept > 0) {
+        std::printf("Load path guard: kept %d element(s) that would have cut a load off from "
+                    "the supports.\n",
+                    update.kept);
+        keptTotal_ += update.kept;
+        ++keptIterations_;
+    }
 
     history_.push_back({k_, 1.0 - removed_, working_.totalStrainEnergy});
     OptimizationFiles::appendResultLine(history_.back(), timeStamp());
@@ -233,9 +243,16 @@ void COptimizer::checkLoadPath() {
         lostIterations_.push_back(k_);
 }
 
-std::vector<std::string> COptimizer::loadPathWarnings() const {
+std::vector<std::string> COptimizer::loadPathNotes() const {
     std::vector<std::string> warnings;
     char line[320];
+    if (keptTotal_ > 0) {
+        std::snprintf(line, sizeof line,
+                      "Load path guard: kept %d element(s) in %d iteration(s) that the ranking "
+                      "would have removed, so that no load was cut off from the supports.",
+                      keptTotal_, keptIterations_);
+        warnings.emplace_back(line);
+    }
     if (!lostIterations_.empty()) {
         std::snprintf(line, sizeof line,
                       "Warning: the structure lost its load path in %zu iteration(s), the first "
@@ -276,7 +293,7 @@ void COptimizer::finish() {
         std::snprintf(message, sizeof message,
                       "Solution converged at iteration %d. Optimization finished.", k_ - 1);
     std::printf("\n%s\n\n", message);
-    const std::vector<std::string> warnings = loadPathWarnings();
+    const std::vector<std::string> warnings = loadPathNotes();
     for (const std::string& warning : warnings)
         std::printf("%s\n\n", warning.c_str());
     OptimizationFiles::writeReport(parameters_.modelName, k_, stopReason_, warnings);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "fea/cmesh.h"
+#include "loadpathguard.h"
 #include "optimizationfiles.h"
 #include "optimizationparameters.h"
 #include "sensitivityfilter.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,9 +49,10 @@ private:
     /// Notes the iteration when the design just analysed lost its load path: a loaded node cut
     /// off from the supports, or a compliance jump against the iteration before.
     void checkLoadPath();
-    /// The lines the report and the console end with when the load path was lost during the
-    /// run or the final design does not carry its loads.
-    std::vector<std::string> loadPathWarnings() const;
+    /// The lines the report and the console end with: how many elements the guard kept, and
+    /// warnings when the load path was lost during the run or the final design does not carry
+    /// its loads.
+    std::vector<std::string> loadPathNotes() const;
     void finish();
 
     int status_ = 0;
@@ -60,6 +63,9 @@ private:
     CMesh domain_;
     CMesh working_;
     SensitivityFilter filter_;
+    std::optional<LoadPathGuard> guard_; ///< present unless the parameters switch it off
+    int keptTotal_ = 0;                  ///< elements the guard kept in this run
+    int keptIterations_ = 0;             ///< iterations in which it kept any
     std::vector<double> alpha_;
     std::vector<double> alphaPrevious_;
     std::vector<HistoryRecord> history_;

@@ -45,6 +45,22 @@ TEST(OptimizationParameters, TemplateKeepsDefaultsForEverythingItLeavesOut) {
     EXPECT_DOUBLE_EQ(p.minDensity, 0.001);
     EXPECT_DOUBLE_EQ(p.maxDensity, 1.0);
     EXPECT_DOUBLE_EQ(p.penalty, 3.0);
+    EXPECT_TRUE(p.keepLoadPaths);
+}
+
+TEST(OptimizationParameters, LoadPathGuardIsSwitchedByItsRecord) {
+    const struct {
+        const char* line;
+        bool keep;
+    } cases[] = {{"*KeepLoadPaths<0>\n", false},
+                 {"*keeploadpaths< 1 >\n", true},
+                 {"*KeepLoadPaths<1>\n*KeepLoadPaths<0>\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        OptimizationParameters p;
+        ASSERT_EQ(parse(Template + c.line, p), "");
+        EXPECT_EQ(p.keepLoadPaths, c.keep);
+    }
 }
 
 struct ErrorCase {
@@ -80,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"AdmissionNegativeRefused", Template + "*armax<-0.1>\n", "*ARmax<...>\n"},
         ErrorCase{"PenaltyOneRefused", Template + "*MatPenalty<1>\n", "*MPen<...>\n"},
         ErrorCase{"PenaltyOneAndHalfAccepted", Template + "*matpenalty<1.5>\n", ""},
+        // Only 0 and 1: a word such as "off" is refused, not read as the number 0.
+        ErrorCase{"LoadPathSwitchTakesNoWords", Template + "*KeepLoadPaths<off>\n",
+                  "*KeepLoadPaths<...>\n"},
+        ErrorCase{"LoadPathSwitchTakesNoOtherNumbers", Template + "*KeepLoadPaths<2>\n",
+                  "*KeepLoadPaths<...>\n"},
         ErrorCase{"NegativeMinDensityRefused", Template + "*Densities<2,2,-0.1,1.0>\n",
                   "*Densities<...>\n"},
         ErrorCase{"SingleLevelRefused", Template + "*Densities<1,1,0.001,1.0>\n",
@@ -98,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"RangeLimitsOfRequiredReals",
                   "*Model<M>\n*MaxIter<-3>\n*ObjVolFraction<1>\n*EvoVolRatio<0>\n"
                   "*ConvTolerance<1.0>\n*FilterRadius<-1>\n*Objective<x>\n*ARmax<1.5>\n"
-                  "*Densities<0,0,0.1,1>\n*MatPenalty<0.5>\n",
+                  "*Densities<0,0,0.1,1>\n*MatPenalty<0.5>\n*KeepLoadPaths<>\n",
                   "*Objective<...>\n*Maxiter<...>\n*ObjVolFraction<...>\n*EvoVolRatio<...>\n"
                   "*ARmax<...>\n*ConvTolerance<...>\n*FilterRadius<...>\n*Densities<...>\n"
-                  "*MPen<...>\n"}),
+                  "*MPen<...>\n*KeepLoadPaths<...>\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(OptimizationParameters, LowerCaseSpellingsAndOddLinesAreReadLikeTheMixedCaseOnes) {

@@ -339,11 +339,11 @@ TEST(OptimizerRun, ModelWithoutLoadsEndsByTheIterationLimit) {
     EXPECT_NE(readFile("Report.txt").find("maximum iteration number reached"), std::string::npos);
 }
 
-// The holed plate loses the path of its point load (node 82) in iteration 5: the update of
-// iteration 4 removes the column next to the loaded plates and the compliance jumps from 0.16
-// to 1.7e5. The update of iteration 5 joins the load again, but through so little that
-// iteration 6 is still 43263 times as compliant as the solid plate. A run says which of these
-// it went through and whether its final design carries the loads.
+// With the load-path guard switched off, the holed plate loses the path of its point load
+// (node 82) in iteration 5: the update of iteration 4 removes the column next to the loaded
+// plates and the compliance jumps from 0.16 to 1.7e5. The update of iteration 5 joins the load
+// again, but through so little that iteration 6 is still 43263 times as compliant as the solid
+// plate. A run says which of these it went through and whether its final design carries the loads.
 struct LostPathCase {
     const char* name;
     int maxIterations;
@@ -362,7 +362,7 @@ TEST_P(LostLoadPath, IsReportedNotPassedOverInSilence) {
     writeFile("Parameters.txt",
               "*Model<BMesh>\n*EvoVolRatio<0.02>\n*FilterRadius<0.2>\n*ConvTolerance<0.001>\n"
               "*MaxIter<" +
-                  std::to_string(c.maxIterations) + ">\n*ObjVolFraction<0.5>\n");
+                  std::to_string(c.maxIterations) + ">\n*ObjVolFraction<0.5>\n*KeepLoadPaths<0>\n");
     const auto run = runProgram(TOPAX_EXE, {model, "Parameters.txt"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
 

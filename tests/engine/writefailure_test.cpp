@@ -28,12 +28,13 @@ TEST_P(WriteFailure, StopsWithTheFileAndTheReason) {
     const Quota& q = GetParam();
     optimtest::ScratchDir scratch(std::string("quota-") + q.name);
     fs::copy_file(fs::path(TOPAX_EXAMPLES_DIR) / "cantilever.txt", "BMesh.txt");
-    // Volume steps of 0.5 %: the run takes its 200 iterations, and its history grows past the
-    // limit long before the end.
+    // Volume steps of 0.5 % and no admission: the small beam keeps changing its design, the run
+    // takes its 200 iterations, and its history grows past the limit long before the end.
     std::string parameters = optimtest::readFile(fs::path(TOPAX_EXAMPLES_DIR) / "Parameters.txt");
     const std::string rate = "*EvoVolRatio<0.02>";
     ASSERT_NE(parameters.find(rate), std::string::npos);
     parameters.replace(parameters.find(rate), rate.size(), "*EvoVolRatio<0.005>");
+    parameters += "*ARmax<0>\n";
     optimtest::writeFile("Parameters.txt", parameters);
 
     const auto result = runProgram(TOPAX_EXE, q.arguments, scratch.path(), {}, q.bytes);
