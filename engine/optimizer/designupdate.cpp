@@ -30,6 +30,16 @@ template <typename MoveHigh> float bisect(const std::vector<float>& list, MoveHi
     return t;
 }
 
+/// Whether the admission threshold raises any design element.
+bool admitsAny(std::span<const int> levels, std::span<const int> nonDesign,
+               std::span<const double> alpha, float admission, int top) {
+    const double threshold = admission;
+    for (std::size_t e = 0; e < levels.size(); ++e)
+        if (!nonDesign[e] && levels[e] != top && threshold < alpha[e])
+            return true;
+    return false;
+}
+
 /// Takes back every step of `planned` to level 1 that would cut a load off from the supports,
 /// in ranking order (lowest sensitivity number first), and lowers the next elements of the
 /// ranking instead until the volume step is made up. Returns the number of elements kept.
@@ -220,14 +230,19 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(std::span<int> levels,
                 measure += gain[e];
         return measure >= volume * elements * admissionRatio;
     });
-    // Search 3: the material removed makes up for the step and the admitted material.
+    // Search 3: the material removed makes up for the step and the admitted material. Where
+    // the admission ratio allows less than one element (a small model), nothing is admitted,
+    // and removing the ratio's share all the same would lower the volume by an element in
+    // every iteration, far below the target; then only the step is removed.
+    const double admissionShare =
+        admitsAny(levels, nonDesign, alpha, t.admission, top) ? volume * admissionRatio : 0.0;
     t.removal = bisect(listC, [&](float threshold) {
         const double th = threshold;
         double measure = 0.0;
         for (std::size_t e = 0; e < count; ++e)
             if (!nonDesign[e] && th >= alpha[e])
                 measure += loss[e];
-        return !(measure >= ((volume - nextVolume) + volume * admissionRatio) * elements);
+        return !(measure >= ((volume - nextVolume) + admissionShare) * elements);
     });
 
     const double t1 = t.plain, t2 = t.admission, t3 = t.removal;

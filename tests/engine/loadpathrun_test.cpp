@@ -260,6 +260,26 @@ INSTANTIATE_TEST_SUITE_P(
         HoledPlate{"MediumOffsetKept", 24, 12, {6, 3, 10, 7}, {16, 21}, {24, 6}, false, true, 2.5}),
     [](const ::testing::TestParamInfo<HoledPlate>& info) { return std::string(info.param.name); });
 
+// Where the admission ratio allows less than one element (116 x 0.4 x 0.02 = 0.93), the volume
+// stays at its target once there (46.4 elements: 46, at times 45) instead of losing an element
+// whenever the update removes the admission ratio's share without admitting anything.
+TEST(SmallModel, StaysAtItsTargetVolume) {
+    ScratchDir dir("tiny");
+    const HoledPlate c{"Tiny", 16, 8, {6, 3, 10, 6}, {9, 13}, {16, 4}, false, false, 3.0};
+    std::vector<std::pair<int, int>> cells;
+    const std::string model = modelText(c, cells);
+    const RunHistory run = optimize(c, cells, model, "", 150);
+    const double elements = static_cast<double>(cells.size());
+    // Whole elements: a volume fraction v holds n solid elements with v = (n + 0.001 (E - n)) / E.
+    const auto solid = [elements](double v) { return std::lround((v - 0.001) * elements / 0.999); };
+    const long target = static_cast<long>(std::floor(0.4 * elements));
+    const auto reached = std::find_if(run.volume.begin(), run.volume.end(),
+                                      [&](double v) { return solid(v) <= target; });
+    ASSERT_NE(reached, run.volume.end());
+    for (auto v = reached; v != run.volume.end(); ++v)
+        EXPECT_GE(solid(*v), target - 1) << "iteration " << (v - run.volume.begin());
+}
+
 // The guard's work is said: one line per iteration in which it kept elements, and the total
 // in the report; the record switches it off, and the same plate then loses its load path.
 TEST(LoadPathGuardRun, IsReportedAndCanBeSwitchedOff) {
