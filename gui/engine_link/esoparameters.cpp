@@ -143,7 +143,8 @@ QString ESOParameters::parametersText() const {
 QString ESOParameters::parametersText(double evolutionaryVolumeRatio, double filterRadius,
                                       double convergenceTolerance, int maxIterations,
                                       double objectiveVolumeFraction) {
-    // Ratios go to the engine as fractions, the radius in metres as typed.
+    // Ratios go to the engine as fractions, the radius in metres as typed. The engine is
+    // always told to keep every load joined to the supports.
     return QString("=================================\n"
                    "=Parameters for TOPAX:  TOPAX V1.0=\n"
                    "=================================\n"
@@ -152,7 +153,8 @@ QString ESOParameters::parametersText(double evolutionaryVolumeRatio, double fil
                    "*FilterRadius<%2>\n"
                    "*ConvTolerance<%3>\n"
                    "*MaxIter<%4>\n"
-                   "*ObjVolFraction<%5>\n")
+                   "*ObjVolFraction<%5>\n"
+                   "*KeepLoadPaths<1>\n")
         .arg(evolutionaryVolumeRatio / 100, 0, 'g', 6)
         .arg(filterRadius, 0, 'g', 6)
         .arg(convergenceTolerance / 100, 0, 'g', 6)

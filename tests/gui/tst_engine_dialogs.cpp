@@ -84,7 +84,8 @@ void TestEngineDialogs::parametersText() {
                              "=================================\n"
                              "*Model<BMesh>\n*EvoVolRatio<" +
                              v[0] + ">\n*FilterRadius<" + v[1] + ">\n*ConvTolerance<" + v[2] +
-                             ">\n*MaxIter<" + v[3] + ">\n*ObjVolFraction<" + v[4] + ">\n";
+                             ">\n*MaxIter<" + v[3] + ">\n*ObjVolFraction<" + v[4] +
+                             ">\n*KeepLoadPaths<1>\n";
     QCOMPARE(dialog.parametersText(), expected);
     QVERIFY(dialog.newOptimizationRun());
 }

@@ -406,10 +406,20 @@ void TestOptimizationRuns::lostLoadPathIsShown() {
         }
         widget->close();
     });
+    // The workbench always has the engine keep the loads joined; the parameters file is handed
+    // to the run directly with that switched off, so that the engine loses the load path.
     ESOParameters parameters;
     parameters.setFilterRadius(2.0);
     setIterations(parameters, 20);
-    link->runOptimization(parameters);
+    QString unguarded = parameters.parametersText();
+    QVERIFY(unguarded.contains("*KeepLoadPaths<1>"));
+    unguarded.replace("*KeepLoadPaths<1>", "*KeepLoadPaths<0>");
+    run->setRunTargets(20, parameters.objectiveVolumeFraction() / 100);
+    run->runOptimization(unguarded, true, [mesh] {
+        ModelWriter writer(mesh, {true, false, true});
+        writer.writeModel("BMesh");
+        return writer.writeFailure();
+    });
     QVERIFY(finished.wait(180000));
 
     const QString report = QString::fromUtf8(fixture.readWorkspaceFile("Report.txt"));
