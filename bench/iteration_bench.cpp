@@ -5,9 +5,17 @@
 // equations in its profile-reducing order; node table order (TOPAX_EQUATION_ORDER=plain) is
 // measured along the long side as the reference. Every figure and its ratio to its target is
 // printed on the last lines. CPU times are the least of a few runs: the machine may be shared.
+// The load-path guard's share of an iteration is timed in this process on the design and the
+// sensitivity numbers the optimization ended with: the update with the guard against the update
+// without it, and once more with the loaded plates ranked lowest, so that the guard has to keep
+// them all and find others.
 #include "fea/cmesh.h"
 #include "fea/skyline.h"
 #include "gridmodel.h"
+#include "optimizer/designupdate.h"
+#include "optimizer/loadpathguard.h"
+#include "optimizer/optimizationfiles.h"
+#include "optimizer/optimizationparameters.h"
 #include "programrun.h"
 #include "quietstdout.h"
 #include "skylinework.h"
@@ -35,6 +43,64 @@ struct Figures {
     double analysisSeconds = 1e300, peakBytes = 0.0;
     double iterationCpu = 1e300, iterationWall = 1e300;
 };
+
+struct GuardFigures {
+    double setUp = 0.0;      // building the guard, once per run
+    double plain = 1e300;    // the update without the guard
+    double guarded = 1e300;  // the update with it, where nothing is cut
+    double repaired = 1e300; // the update with it, keeping every loaded plate
+    int kept = 0;            // elements kept in the repaired update
+};
+
+// The updates of the last design of the 10-iteration run in `run`, least CPU time of five each.
+GuardFigures measureGuard(const fs::path& run) {
+    GuardFigures g;
+    CMesh mesh;
+    std::vector<double> alpha;
+    {
+        QuietStdout quiet;
+        const fs::path previous = fs::current_path();
+        fs::current_path(run);
+        char label[8];
+        std::snprintf(label, sizeof label, "%03d", Iterations);
+        mesh.readModel(std::string("BMesh") + label + ".txt");
+        OptimizationFiles::readSensitivities(OptimizationFiles::sensitivityFileName("BMesh", label),
+                                             mesh.elements.size(), alpha);
+        fs::current_path(previous);
+    }
+    OptimizationParameters parameters;
+    parameters.volumeFraction = 0.5;
+    const std::vector<double> relative = DesignUpdate::relativeDensities(mesh, 2);
+    const double volume = DesignUpdate::volumeFraction(mesh, relative);
+    const double next = DesignUpdate::nextVolume(volume, parameters);
+    std::vector<int> levels(mesh.elements.size()), nonDesign(mesh.elements.size(), 0);
+    for (std::size_t e = 0; e < levels.size(); ++e)
+        levels[e] = mesh.elements[e].property;
+
+    double t0 = cpuNow();
+    LoadPathGuard guard(mesh);
+    g.setUp = cpuNow() - t0;
+    const auto update = [&](const std::vector<double>& numbers, LoadPathGuard* withGuard,
+                            double& least) {
+        for (int r = 0; r < 5; ++r) {
+            std::vector<int> trial = levels;
+            const double start = cpuNow();
+            const DesignUpdate::Thresholds t = DesignUpdate::updateLevels(
+                trial, nonDesign, numbers, relative, volume, next, 0.02, withGuard);
+            least = std::min(least, cpuNow() - start);
+            g.kept = t.kept;
+        }
+    };
+    update(alpha, nullptr, g.plain);
+    update(alpha, &guard, g.guarded);
+    // The plates along the loaded right edge ranked lowest of all.
+    std::vector<double> loadFirst = alpha;
+    for (std::size_t e = 0; e < mesh.elements.size(); ++e)
+        if ((e + 1) % (NodesX - 1) == 0)
+            loadFirst[e] = 0.0;
+    update(loadFirst, &guard, g.repaired);
+    return g;
+}
 
 // Factorization of the grid in this process: multiply-adds, stored bytes, least CPU time.
 void measureFactorization(const fs::path& dir, EquationOrder order, Figures& f) {
@@ -145,6 +211,7 @@ int main() {
     measureProgram(across, {}, shortSide);
     measureProgram(along, plainOrder, plainLong);
 
+    const GuardFigures guard = measureGuard(along / "optimization");
     measureFactorization(along, EquationOrder::Profile, longSide);
     measureFactorization(across, EquationOrder::Profile, shortSide);
     measureFactorization(along, EquationOrder::Plain, plainLong);
@@ -175,6 +242,13 @@ int main() {
         line("topax wall s/iteration vs peer's report", f.iterationWall, "s", "<= 0.3 x peer",
              peer.reported > 0.0 ? f.iterationWall / (0.3 * peer.reported) : 0.0);
     }
+    std::printf("\nLoad-path guard on the last design of the run (%d elements kept where the "
+                "loaded plates rank lowest; set-up once per run %.4f s):\n",
+                guard.kept, guard.setUp);
+    line("update with the guard less without it", guard.guarded - guard.plain, "s",
+         "<= 5 % of iteration", (guard.guarded - guard.plain) / (0.05 * longSide.iterationCpu));
+    line("same, keeping every loaded plate", guard.repaired - guard.plain, "s",
+         "<= 5 % of iteration", (guard.repaired - guard.plain) / (0.05 * longSide.iterationCpu));
     if (peer.reported == 0.0)
         std::printf("\nThe peer did not run: it needs %s with numpy and scipy "
                     "(scripts/install-deps.sh installs them).\n",
