@@ -71,12 +71,23 @@ QString looseSupport(const EvolveMesh* mesh) {
                           "and turning, or the results are nonsense. Add or move constraints.");
 }
 
+QList<std::function<void(EngineLink*, EvolveMesh*)>>& creationHooks() {
+    static QList<std::function<void(EngineLink*, EvolveMesh*)>> hooks;
+    return hooks;
+}
 } // namespace
+
+void EngineLink::whenCreated(const std::function<void(EngineLink*, EvolveMesh*)>& hook) {
+    creationHooks().append(hook);
+}
 
 EngineLink* EngineLink::of(EvolveMesh* mesh) {
     if (auto* link = existing(mesh))
         return link;
-    return new EngineLink(mesh);
+    auto* link = new EngineLink(mesh);
+    for (const auto& hook : std::as_const(creationHooks()))
+        hook(link, mesh);
+    return link;
 }
 
 EngineLink* EngineLink::existing(const EvolveMesh* mesh) {
@@ -97,14 +108,7 @@ EngineLink::EngineLink(EvolveMesh* mesh)
         ResultDisplay::loadStresses(this->mesh, bytes);
     });
     connect(engine, &EngineRun::iterationChanged, iterations, &IterationReview::showIteration);
-    connect(engine, &EngineRun::resultsAvailable, this, [this] {
-        emit resultsAvailable();
-        // The main window's toolbar for reviewing results.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* toolbar = window->findChild<QToolBar*>("esoToolbar"))
-                toolbar->show();
-        }
-    });
+    connect(engine, &EngineRun::resultsAvailable, this, &EngineLink::offerResults);
     // A run's changes cannot be undone, and they change the design: it is modified until saved.
     connect(engine, &EngineRun::optimizationStopped, iterations, [this] {
         iterations->endRun();
@@ -120,6 +124,15 @@ EngineLink::EngineLink(EvolveMesh* mesh)
     // A mesh taken out of the scene (cleared, replaced) while its engine runs gets no results:
     // the undo step that took it out stays and brings it back as it was.
     engine->setResultsWanted([this] { return this->mesh->scene() != nullptr; });
+}
+
+void EngineLink::offerResults() {
+    emit resultsAvailable();
+    // The main window's toolbar for reviewing results.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* toolbar = window->findChild<QToolBar*>("esoToolbar"))
+            toolbar->show();
+    }
 }
 
 QString EngineLink::modelProblem() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "engine_link/meshresults.h"
 
@@ -20,6 +21,10 @@ public:
     static EngineLink* of(EvolveMesh* mesh);
     // The link of a mesh if it has one, without creating it.
     static EngineLink* existing(const EvolveMesh* mesh);
+
+    // Called with every link made from now on, right after it is made: a feature that follows
+    // the runs of every mesh attaches itself here.
+    static void whenCreated(const std::function<void(EngineLink*, EvolveMesh*)>& hook);
 
     EngineRun* run() const { return engine; }
     IterationReview* review() const { return iterations; }
@@ -41,6 +46,9 @@ public:
     // Asks the optimization parameters (filter radius preset to three node distances) and
     // runs the optimization when the dialog is accepted.
     void startOptimization(QWidget* parent);
+    // Results are on the mesh to be reviewed (a run's, or results read back): the main window
+    // shows its view toolbar.
+    void offerResults();
 
 signals:
     // A run produced results to review: the main window shows its optimization toolbar.

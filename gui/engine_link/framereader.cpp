@@ -160,6 +160,13 @@ FrameReader::Stresses FrameReader::readStresses(const QByteArray& bytes, const L
                                 : 0;
         stresses.stressOfPlate[plateId] = values[k];
     }
+    return stressesOf(std::move(stresses.stressOfPlate), layout);
+}
+
+FrameReader::Stresses FrameReader::stressesOf(QHash<int, double> stressOfPlate,
+                                              const Layout& layout) {
+    Stresses stresses;
+    stresses.stressOfPlate = std::move(stressOfPlate);
     if (stresses.stressOfPlate.isEmpty())
         return stresses;
     stresses.read = true;
@@ -197,6 +204,39 @@ FrameReader::Displacements FrameReader::readDisplacements(const QByteArray& byte
             result.largestDisplacementNode = int(k + 1);
         }
     }
+    const size_t nodes = layout.nodeIds.size();
+    result.displacementOfNode.reserve(displacements.size());
+    for (size_t k = 0; k < nodes; ++k) {
+        const int number = layout.nodeNumbers[k];
+        if (number >= 1 && number <= displacements.size())
+            result.displacementOfNode.insert(layout.nodeIds[k], displacements[number - 1]);
+    }
+    placeNodes(result, largest, finite, layout);
+    return result;
+}
+
+FrameReader::Displacements FrameReader::displacementsOf(QHash<int, QPointF> displacementOfNode,
+                                                        int largestDisplacementNode,
+                                                        const Layout& layout) {
+    Displacements result;
+    if (displacementOfNode.isEmpty())
+        return result;
+    result.read = true;
+    double largest = 0;
+    bool finite = true;
+    for (const QPointF& u : std::as_const(displacementOfNode)) {
+        finite = finite && std::isfinite(u.x()) && std::isfinite(u.y());
+        largest = std::max({largest, std::abs(u.x()), std::abs(u.y())});
+        result.largestDisplacement = std::max(result.largestDisplacement, std::hypot(u.x(), u.y()));
+    }
+    result.largestDisplacementNode = largestDisplacementNode;
+    result.displacementOfNode = std::move(displacementOfNode);
+    placeNodes(result, largest, finite, layout);
+    return result;
+}
+
+void FrameReader::placeNodes(Displacements& result, double largest, bool finite,
+                             const Layout& layout) {
     double scale = largest > 0 ? ResultDisplay::LargestMove / largest : 0.0;
     // A shape that cannot be scaled to the 30 pixels is shown undeformed: drawing it with an
     // infinite factor would never end.
@@ -217,16 +257,12 @@ FrameReader::Displacements FrameReader::readDisplacements(const QByteArray& byte
     const size_t nodes = layout.nodeIds.size();
     result.shownPositions.resize(nodes);
     result.inModel.assign(nodes, false);
-    result.displacementOfNode.reserve(displacements.size());
     for (size_t k = 0; k < nodes; ++k) {
-        const int number = layout.nodeNumbers[k];
-        if (number < 1 || number > displacements.size())
+        const auto u = result.displacementOfNode.constFind(layout.nodeIds[k]);
+        if (u == result.displacementOfNode.cend())
             continue;
-        const QPointF& u = displacements[number - 1];
-        result.displacementOfNode.insert(layout.nodeIds[k], u);
         result.inModel[k] = true;
         result.shownPositions[k] =
-            result.note.isEmpty() ? layout.nodePositions[k] + scale * u : layout.nodePositions[k];
+            result.note.isEmpty() ? layout.nodePositions[k] + scale * *u : layout.nodePositions[k];
     }
-    return result;
 }

@@ -77,4 +77,15 @@ public:
     static Design readDesign(QByteArrayView text, const Layout& layout);
     static Stresses readStresses(const QByteArray& bytes, const Layout& layout);
     static Displacements readDisplacements(const QByteArray& bytes, const Layout& layout);
+
+    // The same from values known by plate and node id (results kept with a project).
+    static Stresses stressesOf(QHash<int, double> stressOfPlate, const Layout& layout);
+    static Displacements displacementsOf(QHash<int, QPointF> displacementOfNode,
+                                         int largestDisplacementNode, const Layout& layout);
+
+private:
+    // Where each node of the layout is drawn, the displacements scaled so that the largest
+    // component moves 30 pixels (undeformed, with a note, when they cannot be scaled).
+    static void placeNodes(Displacements& result, double largest, bool finite,
+                           const Layout& layout);
 };

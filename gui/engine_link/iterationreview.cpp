@@ -12,6 +12,7 @@
 
 #include "engine_link/enginerun.h"
 #include "engine_link/historyplot.h"
+#include "engine_link/iterationsource.h"
 #include "engine_link/resultdisplay.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
@@ -61,9 +62,17 @@ QString IterationReview::frameFile(int iteration, const QString& suffix) {
            suffix;
 }
 
+void IterationReview::setSource(std::shared_ptr<IterationSource> newSource) {
+    source = std::move(newSource);
+}
+
 void IterationReview::loadFrame(int iteration) {
     if (!mesh->scene())
         return;
+    if (source) {
+        applyFrame(source->frame(iteration, FrameReader::layoutOf(mesh)));
+        return;
+    }
     applyFrame(FrameReader::read(iteration, frameFile(iteration, ".txt"),
                                  frameFile(iteration, ".vms"), frameFile(iteration, ".ndp"),
                                  FrameReader::layoutOf(mesh)));
@@ -71,6 +80,8 @@ void IterationReview::loadFrame(int iteration) {
 
 void IterationReview::followRun() {
     dropReadings();
+    // The new run's iterations are the engine's files.
+    source.reset();
     runLayout = std::make_shared<const FrameReader::Layout>(FrameReader::layoutOf(mesh));
 }
 
@@ -151,7 +162,7 @@ QString IterationReview::iterationText(int iteration) const {
     const int of = run->isRunning() ? run->maxIterations() : run->currentIteration();
     QString text = QString("Iteration %1 of %2").arg(iteration).arg(of);
     HistoryPlot::History history;
-    if (!HistoryPlot::readWorkspaceHistory(std::max(iteration, of), history))
+    if (!readHistory(std::max(iteration, of), history))
         return text;
     for (qsizetype i = 0; i < history.volumeFraction.size(); ++i) {
         if (int(history.volumeFraction[i].x()) != iteration)
@@ -291,6 +302,17 @@ void IterationReview::revert() {
         mesh->restoreDesignDomain();
 }
 
+bool IterationReview::readHistory(int lastIteration, HistoryPlot::History& history) const {
+    if (!source)
+        return HistoryPlot::readWorkspaceHistory(lastIteration, history);
+    history = source->history();
+    return true;
+}
+
 HistoryPlot* IterationReview::plot() {
-    return HistoryPlot::showWorkspaceHistory(run->currentIteration());
+    if (!source)
+        return HistoryPlot::showWorkspaceHistory(run->currentIteration());
+    auto* plot = new HistoryPlot(source->history(), run->currentIteration());
+    plot->show();
+    return plot;
 }

@@ -8,10 +8,11 @@
 #include <memory>
 
 #include "engine_link/framereader.h"
+#include "engine_link/historyplot.h"
 
 class EngineRun;
 class EvolveMesh;
-class HistoryPlot;
+class IterationSource;
 
 // Looks back at the iterations of an optimization: shows the design and results of any
 // iteration ("frame") from the snapshots the engine leaves in the workspace, lets the user
@@ -57,6 +58,13 @@ public:
     // No iteration is shown any more (an analysis replaced it); nothing still being read of
     // the previous run will be.
     void forgetIteration();
+    // The iteration shown last, -1 when none is.
+    int shownIterationNumber() const { return shownIteration; }
+
+    // Reviews the iterations of source instead of the workspace's files (null: the workspace
+    // again). A new optimization run goes back to the workspace.
+    void setSource(std::shared_ptr<IterationSource> source);
+    bool hasSource() const { return source != nullptr; }
 
 public slots:
     // Shows iteration k: its design, stresses and displacements, each when its file exists.
@@ -76,8 +84,12 @@ private:
     void frameRead();
     void applyFrame(FrameReader::Frame frame);
 
+    // The run's history: the source's, else the workspace's "Result.txt".
+    bool readHistory(int lastIteration, HistoryPlot::History& history) const;
+
     EvolveMesh* mesh;
     EngineRun* run;
+    std::shared_ptr<IterationSource> source;
     QPointer<QTimeLine> movie;
     int shownIteration = -1;
     // The run's numbering while the engine runs, the iteration waiting to be read and the
