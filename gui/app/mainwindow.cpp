@@ -19,6 +19,7 @@
 #include "project/undostack.h"
 #include "project/zoomcommand.h"
 #include "resources/struktaresources.h"
+#include "saved_results/savedresults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,6 +59,8 @@ double tidyZoom(double z) {
 
 Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     initStruktaResources();
+    // Every mesh keeps its runs' results for the project file.
+    SavedResults::install();
     setupUi();
 
     statusBarWidget = new EvolveStatusBar(this);

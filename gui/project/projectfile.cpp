@@ -16,6 +16,7 @@
 #include "mesh/meshnode.h"
 #include "project/projectcheck.h"
 #include "project/undostack.h"
+#include "saved_results/savedresults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,10 @@ void writeOptimization(QXmlStreamWriter& xml, const OptimizationParameters& p) {
 } // namespace
 
 QString writeProject(EvolveScene* scene) {
+    return SavedResults::addTo(scene, writeModelDocument(scene));
+}
+
+QString writeModelDocument(EvolveScene* scene) {
     QString text;
     QXmlStreamWriter xml(&text);
     xml.setAutoFormatting(true);
@@ -564,6 +569,11 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
         if (!xml.isStartElement())
             continue;
         const QString name = xml.name().toString();
+        // The results are read once the design stands (SavedResults::restore).
+        if (name == QLatin1String("results")) {
+            xml.skipCurrentElement();
+            continue;
+        }
         const QString enclosing = open.isEmpty() ? QString() : open.last();
         open.append(name);
         const Attributes a(xml, problems);
@@ -731,6 +741,7 @@ QStringList readProject(EvolveScene* scene, const QString& text) {
     readItems(scene, text, problems);
     if (EvolveMesh* mesh = scene->meshItem())
         mesh->update();
+    problems += SavedResults::restore(scene, text);
     // Loading is no editing step: the mesh generation's own undo steps go as well.
     applicationUndoStack()->clear();
     return problems;

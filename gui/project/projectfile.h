@@ -49,8 +49,10 @@ public:
     static bool openWithMessages(QWidget* parent, EvolveScene* scene, const QString& path);
 };
 
-// The whole project document of the scene as text.
+// The whole project document of the scene as text, with the results that belong to it.
 QString writeProject(EvolveScene* scene);
+// The project document without results: the design alone.
+QString writeModelDocument(EvolveScene* scene);
 
 // Replaces the scene's contents by the document's (the caller checked it with
 // ProjectFile::check). Returns what could not be used, one "line N: reason" per entry.
