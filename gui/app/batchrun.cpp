@@ -10,6 +10,7 @@
 #include "engine_link/historyplot.h"
 #include "mesh/evolvemesh.h"
 #include "project/projectfile.h"
+#include "saved_results/savedresults.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -109,8 +110,9 @@ BatchRun::BatchRun(const CommandLine::Options& runOptions) : options(runOptions)
 }
 
 int BatchRun::finish(RunSummary::Outcome outcome, const QString& message) {
-    const bool failed =
-        outcome == RunSummary::Outcome::Failed || outcome == RunSummary::Outcome::Stopped;
+    // Outputs written from a saved run that was stopped are a success all the same.
+    const bool failed = outcome == RunSummary::Outcome::Failed ||
+                        (outcome == RunSummary::Outcome::Stopped && !options.fromSavedResults);
     const QStringList found = warningLines();
     summary.setOutcome(outcome, boundedMessage(message));
     summary.setWarnings(found);
@@ -358,6 +360,8 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
     EvolveMesh* mesh = scene->meshItem();
     if (!mesh)
         return fail(QStringLiteral("the project %1 has no mesh to run").arg(options.project));
+    if (options.fromSavedResults)
+        return runSaved(mesh);
 
     const char* actionName = options.optimize ? "actionESO" : "actionFEA";
     auto* action = window->findChild<QAction*>(QLatin1String(actionName));
@@ -479,31 +483,89 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
         printLine(stdout, message);
     }
 
+    HistoryPlot::History history;
+    const int last = engine ? engine->currentIteration() : 0;
+    const bool hasHistory = options.optimize && HistoryPlot::readWorkspaceHistory(last, history);
+    const QString failure = writeOutputs(mesh, hasHistory ? &history : nullptr, last);
+    if (!failure.isEmpty())
+        return fail(failure);
+    return finish(outcome, message);
+}
+
+int BatchRun::runSaved(EvolveMesh* mesh) {
+    SavedResults* saved = SavedResults::existing(mesh);
+    const SavedRun* run = saved ? saved->run() : nullptr;
+    const bool analysed = saved && saved->analysisIsCurrent() && saved->analysis();
+    if (!run && !analysed)
+        return fail(QStringLiteral("the project %1 holds no saved results; give --analysis or "
+                                   "--optimize to run it")
+                        .arg(options.project));
+    summary.setFromSavedResults(true);
+    printLine(stdout, QStringLiteral("Saved results of %1").arg(options.project));
+    if (!run) {
+        summary.setOptimization(false);
+        const QString message = QStringLiteral("Analysis results read from the project");
+        printLine(stdout, message);
+        const QString failure = writeOutputs(mesh, nullptr, 0);
+        return failure.isEmpty() ? finish(RunSummary::Outcome::Analysed, message) : fail(failure);
+    }
+
+    summary.setOptimization(true);
+    if (const auto& p = run->parameters) {
+        summary.setParameter(QStringLiteral("volume_fraction"), p->objectiveVolumeFraction / 100);
+        summary.setParameter(QStringLiteral("evolution_rate"), p->evolutionaryVolumeRatio / 100);
+        summary.setParameter(QStringLiteral("filter_radius"), p->filterRadius);
+        summary.setParameter(QStringLiteral("tolerance"), p->convergenceTolerance / 100);
+        summary.setParameter(QStringLiteral("max_iterations"), p->maxIterations);
+        summary.setParameter(QStringLiteral("keep_load_plates"), p->keepLoadPlates);
+    }
+    const int last = run->lastIteration();
+    summary.setIterations(last);
+    QList<RunSummary::Iteration> rows;
+    for (qsizetype i = 0; i < run->history.volumeFraction.size(); ++i) {
+        const QPointF volume = run->history.volumeFraction.at(i);
+        const QPointF compliance = run->history.meanCompliance.at(i);
+        rows.append({qRound(volume.x()), volume.y(), compliance.y()});
+        printLine(stdout, QStringLiteral("iteration %1: volume fraction %2, mean compliance %3")
+                              .arg(qRound(volume.x()))
+                              .arg(volume.y(), 0, 'g', 7)
+                              .arg(compliance.y(), 0, 'g', 7));
+    }
+    summary.setHistory(rows);
+    const QString message = run->outcomeText();
+    printLine(stdout, message);
+    const RunSummary::Outcome outcome =
+        run->outcome == SavedRun::Outcome::Converged        ? RunSummary::Outcome::Converged
+        : run->outcome == SavedRun::Outcome::IterationLimit ? RunSummary::Outcome::IterationLimit
+                                                            : RunSummary::Outcome::Stopped;
+    const QString failure = writeOutputs(mesh, &run->history, last);
+    return failure.isEmpty() ? finish(outcome, message) : fail(failure);
+}
+
+QString BatchRun::writeOutputs(EvolveMesh* mesh, const HistoryPlot::History* history, int last) {
     if (!options.picture.isEmpty()) {
         // As "Save picture" saves it (a suffix other than png or bmp becomes .png).
         const QString name = CanvasImage::fileName(options.picture);
         if (!CanvasImage::save(scene, options.picture))
-            return fail(QStringLiteral("cannot write the picture %1").arg(name));
+            return QStringLiteral("cannot write the picture %1").arg(name);
         summary.addOutput(QStringLiteral("picture"), name);
         printLine(stdout, QStringLiteral("Picture saved to %1").arg(name));
     }
     if (!options.screenshot.isEmpty()) {
         if (!saveScreenshot(options.screenshot))
-            return fail(QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
+            return QStringLiteral("cannot write the screenshot %1").arg(options.screenshot);
         summary.addOutput(QStringLiteral("screenshot"), options.screenshot);
         printLine(stdout, QStringLiteral("Screenshot saved to %1").arg(options.screenshot));
     }
     if (!options.history.isEmpty()) {
-        HistoryPlot::History history;
-        const int last = engine ? engine->currentIteration() : 0;
-        if (!HistoryPlot::readWorkspaceHistory(last, history))
-            return fail(QStringLiteral("the optimization left no history to plot"));
-        HistoryPlot plot(history, last);
+        if (!history)
+            return QStringLiteral("the optimization left no history to plot");
+        HistoryPlot plot(*history, last);
         plot.show();
         QCoreApplication::processEvents();
         QString error;
         if (!plot.savePicture(options.history, &error))
-            return fail(error);
+            return error;
         summary.addOutput(QStringLiteral("history"), options.history);
         printLine(stdout, QStringLiteral("History plot saved to %1").arg(options.history));
     }
@@ -518,13 +580,20 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
             QString error;
             DesignExport::Summary written;
             if (!design.write(file, choice, &error, &written))
-                return fail(QStringLiteral("cannot export the design: ") + error);
+                return QStringLiteral("cannot export the design: ") + error;
             summary.addOutput(QStringLiteral("design"), file);
             printLine(stdout, QStringLiteral("Design exported to %1: %2")
                                   .arg(file, DesignExport::describe(written)));
         }
     }
-    return finish(outcome, message);
+    if (!options.saveProject.isEmpty()) {
+        QString error;
+        if (!ProjectFile::save(scene, options.saveProject, &error))
+            return QStringLiteral("cannot save the project: ") + error;
+        summary.addOutput(QStringLiteral("project"), options.saveProject);
+        printLine(stdout, QStringLiteral("Project saved to %1").arg(options.saveProject));
+    }
+    return {};
 }
 
 bool BatchRun::saveScreenshot(const QString& fileName) {

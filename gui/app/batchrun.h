@@ -2,6 +2,7 @@
 
 #include "batch/commandline.h"
 #include "batch/runsummary.h"
+#include "engine_link/historyplot.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -11,6 +12,7 @@
 
 class ESOParameters;
 class EngineRun;
+class EvolveMesh;
 class EvolveScene;
 class QMainWindow;
 
@@ -23,10 +25,12 @@ class QMainWindow;
 // per optimization iteration and the outcome go to standard output; a failure's reason goes to
 // standard error. The canvas (--picture), the window with its legend (--screenshot) and the
 // history plot (--history) are saved at the end, and the design it ends with is exported
-// (--export-design FILE, repeatable; --smooth for the smoothed outline); --summary writes the
-// account of the run as JSON, whatever its outcome. The exit status is 0 for a run that
-// finished cleanly, 2 for one that finished with warnings and 1 for one that failed or was
-// stopped.
+// (--export-design FILE, repeatable; --smooth for the smoothed outline); --save-project writes
+// the project with the run's results; --summary writes the account of the run as JSON,
+// whatever its outcome. Without a run asked for, the outputs are written from the results
+// saved in the project, which the opened project shows as the run left them. The exit status
+// is 0 for a run that finished cleanly, 2 for one that finished with warnings and 1 for one
+// that failed or was stopped.
 class BatchRun : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +52,11 @@ private:
     explicit BatchRun(const CommandLine::Options& options);
     int exec();
     int runOn(QMainWindow* mainWindow);
+    // Writes the outputs from the results saved in the project, without the engine.
+    int runSaved(EvolveMesh* mesh);
+    // Writes the picture, screenshot, history plot, designs and project asked for; returns why
+    // one could not be written, or nothing.
+    QString writeOutputs(EvolveMesh* mesh, const HistoryPlot::History* history, int last);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void answer(QWidget* dialog);
     void applyParameters(ESOParameters* dialog);

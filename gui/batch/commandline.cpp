@@ -13,10 +13,10 @@ namespace {
 
 const char* const Usage =
     "usage: strukta [--workspace DIR] [FILE.xml]\n"
-    "       strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png] "
+    "       strukta --batch FILE.xml [--analysis|--optimize] [--picture OUT.png] "
     "[--summary OUT.json]\n"
     "               [--screenshot OUT.png] [--history OUT.png|OUT.svg]\n"
-    "               [--export-design FILE.svg|.dxf|.stl [--smooth]]\n"
+    "               [--export-design FILE.svg|.dxf|.stl [--smooth]] [--save-project OUT.xml]\n"
     "               [--workspace DIR] [--timeout SECONDS] [--volume-fraction F] "
     "[--evolution-rate F]\n"
     "               [--filter-radius M] [--tolerance F] [--max-iterations N]\n"
@@ -29,7 +29,9 @@ const char* const Description =
     "\n"
     "The batch mode runs the project without a display, as \"Carry out FEA\" (--analysis) or\n"
     "\"Start TOPAX\" (--optimize) would with the parameters dialog's values, changed by the\n"
-    "options below. Ratios are fractions (0.4) or per cent (40%). Each batch run works in a\n"
+    "options below. Without --analysis and --optimize it writes the outputs asked for from the\n"
+    "results saved in FILE.xml, without running the engine. Ratios are fractions (0.4) or per\n"
+    "cent (40%). Each batch run works in a\n"
     "fresh private workspace under the temporary directory, removed when it ends, unless\n"
     "--workspace names one. It prints one line per iteration and the outcome, and exits with 0\n"
     "when it finished cleanly, with 2 when it finished with warnings (a lost load path, a\n"
@@ -55,6 +57,8 @@ const ValueOption ValueOptions[] = {
     {"summary", "OUT.json", "a file name",
      "Writes the project, parameters, outcome, iterations, final volume fraction and mean "
      "compliance, history, wall time and output paths as JSON."},
+    {"save-project", "OUT.xml", "a file name",
+     "Saves the project with the results of the run (its design, history and analysis)."},
     {"workspace", "DIR", "a directory",
      "Runs the engine in DIR (created if missing) instead of the workspace of the user or, in "
      "the batch mode, a private one; the engine's files stay there."},
@@ -167,7 +171,9 @@ void readValues(const QCommandLineParser& parser, CommandLine::Options& options,
         }
     }
     options.workspace = parser.value(QStringLiteral("workspace"));
-    for (const char* name : {"picture", "screenshot", "history", "summary", "workspace"}) {
+    options.saveProject = parser.value(QStringLiteral("save-project"));
+    for (const char* name :
+         {"picture", "screenshot", "history", "summary", "workspace", "save-project"}) {
         if (parser.isSet(QLatin1String(name)) && parser.value(QLatin1String(name)).isEmpty()) {
             *error = QStringLiteral("--%1 needs a non-empty name").arg(QLatin1String(name));
             return;
@@ -211,11 +217,11 @@ void readValues(const QCommandLineParser& parser, CommandLine::Options& options,
 }
 
 // Why the combination of options cannot be run; empty when it can.
-QString combinationError(const QCommandLineParser& parser, const CommandLine::Options& options) {
+QString combinationError(const QCommandLineParser& parser, CommandLine::Options& options) {
     const bool analysis = parser.isSet(QStringLiteral("analysis"));
     if (!options.batch) {
         for (const char* name : {"analysis", "optimize", "picture", "screenshot", "history",
-                                 "export-design", "smooth", "summary", "timeout"}) {
+                                 "export-design", "smooth", "summary", "timeout", "save-project"}) {
             if (parser.isSet(QLatin1String(name)))
                 return QStringLiteral("--%1 needs --batch").arg(QLatin1String(name));
         }
@@ -225,8 +231,19 @@ QString combinationError(const QCommandLineParser& parser, const CommandLine::Op
     }
     if (options.project.isEmpty())
         return QStringLiteral("--batch needs a project file");
-    if (analysis == options.optimize)
-        return QStringLiteral("--batch needs exactly one of --analysis and --optimize");
+    if (analysis && options.optimize)
+        return QStringLiteral("--analysis and --optimize exclude each other");
+    // Without a run the outputs come from the results saved in the project.
+    options.fromSavedResults = !analysis && !options.optimize;
+    if (options.fromSavedResults) {
+        if (options.parameters.any())
+            return QStringLiteral("the optimization parameters need --optimize");
+        if (options.picture.isEmpty() && options.screenshot.isEmpty() &&
+            options.history.isEmpty() && options.designs.isEmpty() && options.summary.isEmpty() &&
+            options.saveProject.isEmpty())
+            return QStringLiteral("--batch needs --analysis or --optimize, or the outputs to "
+                                  "write from the project's saved results");
+    }
     if (analysis && !options.history.isEmpty())
         return QStringLiteral("--history needs --optimize");
     if (options.smooth && options.designs.isEmpty())

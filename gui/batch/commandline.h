@@ -7,10 +7,12 @@
 
 // The workbench's command line:
 //   strukta [--workspace DIR] [FILE.xml]
-//   strukta --batch FILE.xml --analysis|--optimize [--picture OUT.png] [--summary OUT.json]
+//   strukta --batch FILE.xml [--analysis|--optimize] [--picture OUT.png] [--summary OUT.json]
 //           [--screenshot OUT.png] [--history OUT.png|OUT.svg]
-//           [--export-design FILE.svg|.dxf|.stl ... [--smooth]]
+//           [--export-design FILE.svg|.dxf|.stl ... [--smooth]] [--save-project OUT.xml]
 //           [--workspace DIR] [--timeout SECONDS] [optimization parameters]
+// Without --analysis and --optimize the outputs are written from the results saved in the
+// project, without a run.
 // The optimization parameters are --volume-fraction, --evolution-rate, --filter-radius,
 // --tolerance, --max-iterations and --keep-load-plates / --no-keep-load-plates.
 // The optimization parameters are the fields of the parameters dialog. Their ranges are the
@@ -44,9 +46,13 @@ public:
         QStringList designs;   // each --export-design FILE (.svg, .dxf or .stl)
         bool smooth = false;   // --smooth: the designs' smoothed outline rather than the exact one
         QString summary;       // --summary OUT.json, empty when not asked
+        QString saveProject;   // --save-project OUT.xml: the project with the run's results
         QString workspace;     // --workspace DIR, empty for the default
         int timeoutSeconds = 3600;
         Parameters parameters;
+        // Neither --analysis nor --optimize: the outputs come from the results saved in the
+        // project.
+        bool fromSavedResults = false;
 
         // When exitCode is 0 or more the program prints message (to standard output for 0, to
         // standard error otherwise) and ends with exitCode instead of starting.

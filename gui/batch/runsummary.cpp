@@ -101,6 +101,7 @@ QJsonObject RunSummary::toJson() const {
     json.insert(QStringLiteral("history"), rows);
     json.insert(QStringLiteral("wall_time_s"), wallTime);
     json.insert(QStringLiteral("workspace"), workspace.isEmpty() ? none : QJsonValue(workspace));
+    json.insert(QStringLiteral("saved_results"), fromSaved);
     json.insert(QStringLiteral("outputs"), outputs);
     return json;
 }

@@ -14,7 +14,8 @@
 //   message, status ("finished cleanly", "finished with warnings" or "failed", as the exit
 //   status 0, 2 or 1 says) with the warnings (one text each), iterations, final_volume_fraction,
 //   final_mean_compliance, history (one object per iteration), wall_time_s, workspace (when the
-//   user named it), and outputs (kind -> absolute path: the picture, every export the run wrote
+//   user named it), saved_results (true when the account is of results saved in the project,
+//   not of a run) and outputs (kind -> absolute path: the picture, every export the run wrote
 //   and, as "log", the whole text of a message too long to keep in the summary).
 class RunSummary {
 public:
@@ -36,6 +37,8 @@ public:
     void setIterations(int count);
     void setWallTime(double seconds);
     void setWorkspace(const QString& path);
+    // The outputs were written from results saved in the project, not from a run.
+    void setFromSavedResults(bool saved) { fromSaved = saved; }
     // Registers a file the run wrote, under a kind such as "picture" or "design"; a kind given
     // again is numbered ("design 2").
     void addOutput(const QString& kind, const QString& path);
@@ -59,4 +62,5 @@ private:
     double wallTime = 0;
     QString workspace;
     QJsonObject outputs;
+    bool fromSaved = false;
 };

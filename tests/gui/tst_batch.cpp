@@ -81,6 +81,7 @@ private slots:
     void analysisOfTheExamples();
     void optimizationOfTheCantilever();
     void simultaneousRunsKeepToThemselves();
+    void savedRunWritesWithoutEngine();
     void stoppedRunEndsItsEngine_data();
     void stoppedRunEndsItsEngine();
     void failuresSayWhy_data();
@@ -248,6 +249,63 @@ void TestBatch::simultaneousRunsKeepToThemselves() {
     }
     QVERIFY(finals[0] > finals[1]);
     verifyNothingShared(home);
+}
+
+// An optimized MBB saved with --save-project: a later call with only outputs writes the same
+// design from the saved results, without an engine (its workspace stays empty), and its summary
+// is that of the run.
+void TestBatch::savedRunWritesWithoutEngine() {
+    QTemporaryDir home;
+    const QString saved = home.filePath(QStringLiteral("mbb-optimized.xml"));
+    const QString runDesign = home.filePath(QStringLiteral("run.dxf"));
+    const Run run =
+        runStrukta(home.path(),
+                   {QStringLiteral("--batch"), example("mbb.xml"), QStringLiteral("--optimize"),
+                    QStringLiteral("--max-iterations"), QStringLiteral("12"),
+                    QStringLiteral("--export-design"), runDesign, QStringLiteral("--save-project"),
+                    saved, QStringLiteral("--summary"), home.filePath(QStringLiteral("run.json"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(run.out.contains(QStringLiteral("Project saved to ") + saved));
+
+    const QString workspace = home.filePath(QStringLiteral("saved-ws"));
+    const QString savedDesign = home.filePath(QStringLiteral("saved.dxf"));
+    const QString history = home.filePath(QStringLiteral("history.svg"));
+    const Run again = runStrukta(
+        home.path(),
+        {QStringLiteral("--batch"), saved, QStringLiteral("--export-design"), savedDesign,
+         QStringLiteral("--history"), history, QStringLiteral("--summary"),
+         home.filePath(QStringLiteral("saved.json")), QStringLiteral("--workspace"), workspace});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    // The engine never ran: nothing but its copy is in the workspace.
+    QCOMPARE(QDir(workspace).entryList(QDir::Files), QStringList{QStringLiteral("topax")});
+
+    QFile first(runDesign);
+    QFile second(savedDesign);
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), first.readAll());
+    // The same area is said for both.
+    static const QRegularExpression exported(QStringLiteral("Design exported to [^:]*: (.*)"));
+    QCOMPARE(exported.match(again.out).captured(1), exported.match(run.out).captured(1));
+    QVERIFY(!exported.match(run.out).captured(1).isEmpty());
+    QFile drawing(history);
+    QVERIFY(drawing.open(QIODevice::ReadOnly));
+    QVERIFY(drawing.readAll().contains("TOPAX History"));
+
+    const QJsonObject live = readSummary(home.filePath(QStringLiteral("run.json")));
+    const QJsonObject kept = readSummary(home.filePath(QStringLiteral("saved.json")));
+    QCOMPARE(kept.value("saved_results").toBool(), true);
+    QCOMPARE(live.value("saved_results").toBool(), false);
+    for (const char* key : {"run", "outcome", "message", "iterations", "final_volume_fraction",
+                            "final_mean_compliance", "history", "parameters"})
+        QVERIFY2(kept.value(QLatin1String(key)) == live.value(QLatin1String(key)), key);
+    QVERIFY(kept.value("history").toArray().size() > 2);
+
+    // A project without results cannot give outputs without a run.
+    const Run none = runStrukta(home.path(), {QStringLiteral("--batch"), example("mbb.xml"),
+                                              QStringLiteral("--summary"),
+                                              home.filePath(QStringLiteral("none.json"))});
+    QCOMPARE(none.exitCode, 1);
+    QVERIFY2(none.err.contains(QStringLiteral("holds no saved results")), qPrintable(none.err));
 }
 
 // An optimization far from its end, stopped by a signal (a terminal's interrupt, a scheduler's

@@ -80,6 +80,11 @@ void TestCommandLine::accepted_data() {
                                 << "p.xml" << true << true << ""
                                 << ""
                                 << "" << 3600 << "0.9999 0.0001 1000 0.9999 999 -";
+    QTest::newRow("outputs from the saved results")
+        << QStringList{"--batch", "p.xml", "--summary", "s.json", "--picture", "p.png"} << "p.xml"
+        << true << false << "p.png"
+        << "s.json"
+        << "" << 3600 << "- - - - - -";
     QTest::newRow("options before the project")
         << QStringList{"--optimize", "--max-iterations", "1", "--batch", "p.xml"} << "p.xml" << true
         << true << ""
@@ -99,6 +104,9 @@ void TestCommandLine::accepted() {
     QTEST(options.summary, "summary");
     QTEST(options.workspace, "workspace");
     QTEST(options.timeoutSeconds, "timeout");
+    // A batch call without a run writes its outputs from the project's saved results.
+    QCOMPARE(options.fromSavedResults,
+             options.batch && !options.optimize && !arguments.contains("--analysis"));
 
     const auto shown = [](const auto& value) {
         return value ? QString::number(*value) : QStringLiteral("-");
@@ -121,12 +129,18 @@ void TestCommandLine::refused_data() {
                                   << "more than one project file: b.xml";
     QTest::newRow("batch without a project")
         << QStringList{"--batch", "--analysis"} << "--batch needs a project file";
-    QTest::newRow("batch without a run")
+    QTest::newRow("batch without a run or an output")
         << QStringList{"--batch", "p.xml"}
-        << "--batch needs exactly one of --analysis and --optimize";
+        << "--batch needs --analysis or --optimize, or the outputs to write from the project's "
+           "saved results";
     QTest::newRow("batch with both runs")
         << QStringList{"--batch", "p.xml", "--analysis", "--optimize"}
-        << "--batch needs exactly one of --analysis and --optimize";
+        << "--analysis and --optimize exclude each other";
+    QTest::newRow("parameters for saved results")
+        << QStringList{"--batch", "p.xml", "--summary", "s.json", "--max-iterations", "5"}
+        << "the optimization parameters need --optimize";
+    QTest::newRow("saving without batch")
+        << QStringList{"p.xml", "--save-project", "q.xml"} << "--save-project needs --batch";
     QTest::newRow("run without batch")
         << QStringList{"p.xml", "--optimize"} << "--optimize needs --batch";
     QTest::newRow("summary without batch")
