@@ -1,6 +1,7 @@
 #include "saved_results/savedresults.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QSet>
 
 #include "drawing/evolvescene.h"
@@ -145,7 +146,11 @@ std::optional<SavedRun> SavedResults::readWorkspaceRun() const {
 
 const SavedRun* SavedResults::run() {
     if (!keptRun && workspaceRun) {
-        if (std::optional<SavedRun> read = readWorkspaceRun())
+        // Every iteration's snapshot is read: a while on a large grid.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        std::optional<SavedRun> read = readWorkspaceRun();
+        QGuiApplication::restoreOverrideCursor();
+        if (read)
             keptRun = std::make_shared<SavedRun>(std::move(*read));
         workspaceRun.reset();
     }
@@ -187,6 +192,9 @@ QString SavedResults::addTo(EvolveScene* scene, const QString& document) {
     EvolveMesh* mesh = scene->meshItem();
     SavedResults* saved = mesh ? existing(mesh) : nullptr;
     if (!saved)
+        return document;
+    // A run under way has no final results yet; the files of the one before may be gone.
+    if (saved->link->run()->isRunning())
         return document;
     const QByteArray key = ResultsXml::modelKey(document);
     ResultsXml::Content content;
