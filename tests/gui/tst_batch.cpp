@@ -396,13 +396,13 @@ void TestBatch::failuresSayWhy_data() {
     QTest::newRow("missing project")
         << QStringList{"--batch", "no-such-project.xml", "--analysis"} << QByteArray()
         << "strukta: cannot read the project no-such-project.xml: ";
-    QTest::newRow("no run asked") << QStringList{"--batch", example("cantilever.xml")}
-                                  << QByteArray()
-                                  << "strukta: --batch needs exactly one of --analysis and "
-                                     "--optimize";
+    QTest::newRow("no run or output asked")
+        << QStringList{"--batch", example("cantilever.xml")} << QByteArray()
+        << "strukta: --batch needs --analysis or --optimize, or the outputs to write from the "
+           "project's saved results";
     QTest::newRow("both runs asked")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--optimize"}
-        << QByteArray() << "strukta: --batch needs exactly one of --analysis and --optimize";
+        << QByteArray() << "strukta: --analysis and --optimize exclude each other";
     QTest::newRow("unknown option")
         << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--fast"} << QByteArray()
         << "strukta: unknown option --fast";
