@@ -9,6 +9,7 @@
 // sensitivity numbers the optimization ended with: the update with the guard against the update
 // without it, and once more with the loaded plates ranked lowest, so that the guard has to keep
 // them all and find others.
+// A model of four load cases on the same grid is analysed against the one-case model.
 #include "fea/cmesh.h"
 #include "fea/skyline.h"
 #include "gridmodel.h"
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr int NodesX = 200, NodesY = 100;
 constexpr int Iterations = 10;
+constexpr int LoadCases = 4;
 const char* const PeerScript = "/work/shared/peer/simp88.py";
 const char* const PeerPython = "/usr/bin/python3";
 
@@ -185,12 +187,21 @@ PeerFigures measurePeer(const fs::path& dir) {
     return p;
 }
 
-fs::path gridDirectory(const char* tag, bool rowByRow) {
+fs::path gridDirectory(const char* tag, bool rowByRow, int loadCases = 1) {
     const fs::path dir = fs::temp_directory_path() /
                          ("topax-iteration-bench-" + std::to_string(getpid()) + "-" + tag);
     fs::create_directories(dir);
-    writeGridModel((dir / "grid.txt").string(), "grid", NodesX, NodesY, rowByRow);
+    writeGridModel((dir / "grid.txt").string(), "grid", NodesX, NodesY, rowByRow, loadCases);
     return dir;
+}
+
+// Least CPU time of five whole analyses of the model in dir.
+double analysisSeconds(const fs::path& dir) {
+    double least = 1e300;
+    for (int r = 0; r < 5; ++r)
+        least = std::min(
+            least, runProgram(topaxProgram(), {"grid.txt"}, dir.string(), "/dev/null").cpuSeconds);
+    return least;
 }
 
 void line(const char* what, double value, const char* unit, const char* target, double ratio) {
@@ -202,6 +213,7 @@ void line(const char* what, double value, const char* unit, const char* target, 
 int main() {
     const fs::path along = gridDirectory("long", true);
     const fs::path across = gridDirectory("short", false);
+    const fs::path fourCases = gridDirectory("cases", true, LoadCases);
     const std::vector<std::string> plainOrder = {"TOPAX_EQUATION_ORDER=plain"};
 
     // Programs first, peer runs between the engine runs so that both meet similar load.
@@ -212,6 +224,9 @@ int main() {
     measureProgram(along, plainOrder, plainLong);
 
     const GuardFigures guard = measureGuard(along / "optimization");
+    const double oneCase = analysisSeconds(along);
+    const double severalCases = analysisSeconds(fourCases);
+
     measureFactorization(along, EquationOrder::Profile, longSide);
     measureFactorization(across, EquationOrder::Profile, shortSide);
     measureFactorization(along, EquationOrder::Plain, plainLong);
@@ -249,6 +264,11 @@ int main() {
          "<= 5 % of iteration", (guard.guarded - guard.plain) / (0.05 * longSide.iterationCpu));
     line("same, keeping every loaded plate", guard.repaired - guard.plain, "s",
          "<= 5 % of iteration", (guard.repaired - guard.plain) / (0.05 * longSide.iterationCpu));
+    std::printf("\nLoad cases, numbered along the long side:\n");
+    line("analysis CPU time, one load case", oneCase, "s", "-", 1.0);
+    char what[96];
+    std::snprintf(what, sizeof what, "analysis CPU time, %d load cases", LoadCases);
+    line(what, severalCases, "s", "<= 1.3 x one case", severalCases / (1.3 * oneCase));
     if (peer.reported == 0.0)
         std::printf("\nThe peer did not run: it needs %s with numpy and scipy "
                     "(scripts/install-deps.sh installs them).\n",
@@ -256,5 +276,6 @@ int main() {
     std::error_code ignored;
     fs::remove_all(along, ignored);
     fs::remove_all(across, ignored);
+    fs::remove_all(fourCases, ignored);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 CAnalysisTask::CAnalysisTask(const std::string& modelFile)
     : modelFile_(modelFile), ownedModel_(std::make_unique<CMesh>()), model_(ownedModel_.get()),
@@ -94,7 +95,43 @@ void CAnalysisTask::compute() {
     // before the element results take theirs. The optimizer's model keeps it for the next one.
     if (ownsModel_)
         m.releaseStiffness();
-    m.storeDisplacements();
+    // Each load case in turn leaves its displacements, stresses and strain energies in the model
+    // and writes its result files; case 1 comes last, so the model ends up holding its results
+    // (the listings print them). The element strain energies, which an optimization ranks the
+    // elements by, and the compliance become the weighted sums over the cases.
+    const int cases = m.loadCaseCount();
+    std::vector<double> weightedEnergy;
+    double weightedTotal = 0.0;
+    m.caseCompliances.assign(static_cast<std::size_t>(cases), 0.0);
+    const bool weighted = cases > 1 || m.loadCaseWeight(1) != 1.0;
+    for (int loadCase = cases; loadCase >= 1; --loadCase) {
+        caseResults(loadCase);
+        if (m.outputSwitches[3] == 0)
+            continue;
+        m.caseCompliances[static_cast<std::size_t>(loadCase - 1)] = m.totalStrainEnergy;
+        if (!weighted)
+            continue;
+        const double weight = m.loadCaseWeight(loadCase);
+        weightedEnergy.resize(m.elements.size(), 0.0);
+        for (std::size_t e = 0; e < m.elements.size(); ++e)
+            weightedEnergy[e] += weight * m.elements[e].strainEnergy;
+        weightedTotal += weight * m.totalStrainEnergy;
+    }
+    if (weighted && m.outputSwitches[3] != 0) {
+        for (std::size_t e = 0; e < m.elements.size(); ++e)
+            m.elements[e].strainEnergy = weightedEnergy[e];
+        m.totalStrainEnergy = weightedTotal;
+    }
+    if (cases > 1 && m.outputSwitches[3] != 0)
+        for (int loadCase = 1; loadCase <= cases; ++loadCase)
+            std::printf("Load case %d: weight %g, mean compliance %E\n", loadCase,
+                        m.loadCaseWeight(loadCase),
+                        m.caseCompliances[static_cast<std::size_t>(loadCase - 1)]);
+}
+
+void CAnalysisTask::caseResults(int loadCase) {
+    CMesh& m = *model_;
+    m.storeDisplacements(loadCase);
     // A solution that overflowed (loads of 1e300, a stiffness out of range) is no result.
     for (const CNode& node : m.nodes) {
         for (const double d : node.displacements) {
@@ -107,7 +144,7 @@ void CAnalysisTask::compute() {
     const auto& out = m.outputSwitches;
     const auto& prt = m.printSwitches;
     if (out[0] == 2)
-        m.writeDisplacementFile();
+        m.writeDisplacementFile(loadCase);
     if (out[1] != 0 || out[2] != 0 || prt[7] != 0 || prt[8] != 0) {
         m.computeStresses();
         for (const CElement& element : m.elements) {
@@ -118,13 +155,13 @@ void CAnalysisTask::compute() {
         }
     }
     if (out[1] == 2)
-        m.writeGaussPointFile();
+        m.writeGaussPointFile(loadCase);
     if (out[2] == 2)
-        m.writeVonMisesFile();
+        m.writeVonMisesFile(loadCase);
     if (out[3] != 0) {
         m.computeStrainEnergy();
         if (out[3] == 2)
-            m.writeStrainEnergyFile();
+            m.writeStrainEnergyFile(loadCase);
     }
 }
 

@@ -37,6 +37,8 @@ private:
     void analyse();
     void read();
     void compute();
+    // Results and result files of one solved load case.
+    void caseResults(int loadCase);
     void print();
 
     int type_ = 1;

@@ -204,6 +204,7 @@ void CMesh::releaseSolverArrays() {
     std::vector<int>().swap(columnHeights);
     releaseStiffness();
     std::vector<double>().swap(loadVector);
+    std::vector<std::vector<double>>().swap(caseLoadVectors);
     std::vector<double>().swap(massStorage);
     equationCount = 0;
     storedLength = 0;
@@ -243,7 +244,39 @@ void CMesh::deleteStaleFiles() const {
     remove("model.txt");
     for (const char* extension : extensions)
         remove(name + extension);
+    // Result files of further load cases, up to the first case that left none: an earlier run
+    // of this model may have had more cases than this one.
+    static constexpr const char* caseExtensions[] = {".ndp", ".sgp", ".vms", ".sen"};
+    for (int loadCase = 2;; ++loadCase) {
+        bool found = false;
+        for (const char* extension : caseExtensions) {
+            std::error_code ignored;
+            found = std::filesystem::remove(resultFileName(loadCase, extension), ignored) || found;
+        }
+        if (!found)
+            break;
+    }
     remove("Print.txt");
+}
+
+double CMesh::loadCaseWeight(int id) const {
+    if (loadCases.empty())
+        return 1.0;
+    if (id < 1 || id > static_cast<int>(loadCases.size()))
+        FatalErrorF("Load case error: load case %d is not one of 1 to %zu.", id, loadCases.size());
+    return loadCases[static_cast<std::size_t>(id - 1)].weight;
+}
+
+bool CMesh::hasLoadCases() const {
+    return loadCases.size() > 1 || (loadCases.size() == 1 && loadCases.front().weight != 1.0);
+}
+
+std::string CMesh::resultFileName(int loadCase, std::string_view extension) const {
+    std::string file = name;
+    if (loadCase != 1)
+        file += "_case" + std::to_string(loadCase);
+    file += extension;
+    return file;
 }
 
 void CMesh::checkElementFormulation() const {

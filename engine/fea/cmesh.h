@@ -65,8 +65,11 @@ public:
     /// Skyline stiffness storage, column by column from the diagonal upward; after the
     /// factorisation it holds D and L.
     std::vector<double> stiffness;
-    /// Load vector, overwritten by the displacements of the equations.
+    /// Load vector of load case 1, overwritten by its displacements of the equations.
     std::vector<double> loadVector;
+    /// Load vectors of load cases 2, 3, ... (entry k - 2 for case k), solved with the same
+    /// factor and overwritten by their displacements.
+    std::vector<std::vector<double>> caseLoadVectors;
     /// Mass storage of the same length as the stiffness storage (analysis type 2 only).
     std::vector<double> massStorage;
     /// Stored length n_wk of the stiffness storage.
@@ -78,8 +81,12 @@ public:
     /// an optimization's design changes the level of a few elements per iteration.
     bool keepElementStiffness = false;
 
-    /// Sum of the element strain energies of the last analysis (the mean compliance).
+    /// Sum of the element strain energies of the last analysis (the mean compliance); with
+    /// several load cases, or a weight other than 1, the weighted sum over the cases.
     double totalStrainEnergy = 0.0;
+    /// Unweighted mean compliance of each load case (entry k - 1 for case k) of the last
+    /// analysis.
+    std::vector<double> caseCompliances;
 
     /// 1 static analysis; 2 also allocates the mass storage; 0 is refused by the analysis.
     int analysisType = 0;
@@ -101,6 +108,20 @@ public:
     std::vector<CLoad> loads;
     std::vector<CProperty> properties;
     std::vector<CCoordSystem> systems;
+    /// Declared load cases, in id order 1, 2, ...; empty for a model that declares none, which
+    /// is one case of weight 1.
+    std::vector<CLoadCase> loadCases;
+
+    /// Number of load cases (at least 1).
+    int loadCaseCount() const { return loadCases.empty() ? 1 : static_cast<int>(loadCases.size()); }
+    /// Weight of load case id (1 to loadCaseCount()).
+    double loadCaseWeight(int id) const;
+    /// True when the model needs its load cases written out: more than one case, or a weight
+    /// other than 1. A model of one case of weight 1 reads and writes as one without cases.
+    bool hasLoadCases() const;
+    /// Name of a result file of a load case: the model name plus the extension for case 1,
+    /// the model name, "_case", the case id and the extension for the other cases.
+    std::string resultFileName(int loadCase, std::string_view extension) const;
 
     /// Number of records of a kind chosen by the first letter of the kind name, either case:
     /// C constraints, E elements, F loads, N nodes, P properties, S systems; otherwise 0.
@@ -173,22 +194,25 @@ public:
     void assembleStiffness();
     void assembleLoads();
     void factorize();
+    /// Solves load case 1 into loadVector and every other case into its caseLoadVectors entry.
     void solve();
-    void storeDisplacements();
+    /// Node displacements from the solution of a load case (1 to loadCaseCount()).
+    void storeDisplacements(int loadCase = 1);
     void computeStresses();
     void computeStrainEnergy();
     // ---- end of equation numbering, assembly and solution ----
 
     // ---- Binary result files (resultfiles.cpp): little-endian doubles, no header, named after
     // the model. A file that cannot be opened is skipped without a message. ----
+    // Files of load case k >= 2 are named by resultFileName.
     /// name + ".ndp", replaced: six displacement slots of every used node.
-    void writeDisplacementFile() const;
+    void writeDisplacementFile(int loadCase = 1) const;
     /// name + ".sgp", appended: the Gauss point records of every active element.
-    void writeGaussPointFile() const;
+    void writeGaussPointFile(int loadCase = 1) const;
     /// name + ".vms", appended: the mean von Mises stress of every active element.
-    void writeVonMisesFile() const;
+    void writeVonMisesFile(int loadCase = 1) const;
     /// name + ".sen", appended: the strain energy of every active element.
-    void writeStrainEnergyFile() const;
+    void writeStrainEnergyFile(int loadCase = 1) const;
     // ---- end of binary result files ----
 
     // ---- Listing file "Print.txt" (listings.cpp). The header replaces the file, every other

@@ -265,14 +265,22 @@ void CMesh::assembleStiffness() {
 void CMesh::assembleLoads() {
     std::printf("Assembling global load vector... ");
     const int perNode = dofsPerNode();
+    // Every case starts from the loads of the prescribed displacements that assembleStiffness
+    // put into the load vector: the supports are the same in every case.
+    const auto cases = static_cast<std::size_t>(loadCaseCount());
+    caseLoadVectors.resize(cases - 1);
+    for (std::vector<double>& vector : caseLoadVectors)
+        vector.assign(loadVector.begin(), loadVector.end());
     for (const CLoad& load : loads) {
+        std::vector<double>& rhs =
+            load.loadCase <= 1 ? loadVector
+                               : caseLoadVectors[static_cast<std::size_t>(load.loadCase - 2)];
         if (load.kind == NodalForce) {
             const CNode& node = findNode(load.target);
             for (int c = 0; c < perNode; ++c) {
                 const int e = node.equations[static_cast<std::size_t>(c)];
                 if (e != NoEquation)
-                    loadVector[static_cast<std::size_t>(e)] +=
-                        load.values[static_cast<std::size_t>(c)];
+                    rhs[static_cast<std::size_t>(e)] += load.values[static_cast<std::size_t>(c)];
             }
             continue;
         }
@@ -285,7 +293,7 @@ void CMesh::assembleLoads() {
         for (int k = 0; k < 8; ++k) {
             const int e = element.equations[static_cast<std::size_t>(k)];
             if (e != NoEquation)
-                loadVector[static_cast<std::size_t>(e)] += f[static_cast<std::size_t>(k)];
+                rhs[static_cast<std::size_t>(e)] += f[static_cast<std::size_t>(k)];
         }
     }
     std::printf("Done.\n");
@@ -310,18 +318,29 @@ void CMesh::factorize() {
 }
 
 void CMesh::solve() {
-    std::printf("Solving %8d equations... ", equationCount);
+    if (caseLoadVectors.empty())
+        std::printf("Solving %8d equations... ", equationCount);
+    else
+        std::printf("Solving %8d equations for %d load cases... ", equationCount, loadCaseCount());
     std::fflush(stdout);
     if (loadsReduced_)
         skyline::solveReduced(stiffness, diagonalAddresses, equationCount, loadVector);
     else
         skyline::solve(stiffness, diagonalAddresses, equationCount, loadVector);
     loadsReduced_ = false;
+    // The other cases reuse the factor: one forward and one backward pass each.
+    for (std::vector<double>& rhs : caseLoadVectors)
+        if (rhs.size() >= static_cast<std::size_t>(equationCount))
+            skyline::solve(stiffness, diagonalAddresses, equationCount, rhs);
     std::printf("Done.\n");
 }
 
-void CMesh::storeDisplacements() {
+void CMesh::storeDisplacements(int loadCase) {
     const int perNode = dofsPerNode();
+    if (loadCase < 1 || loadCase > 1 + static_cast<int>(caseLoadVectors.size()))
+        FatalErrorF("Analysis error: load case %d has not been solved.", loadCase);
+    const std::vector<double>& solution =
+        loadCase == 1 ? loadVector : caseLoadVectors[static_cast<std::size_t>(loadCase - 2)];
     // Values of the components without an equation, by node table position: of each component
     // the value of the last record of the node that fixes it; a record leaving it free does not
     // undo an earlier fixing. A component no record fixes keeps the node's first record's value
@@ -345,7 +364,7 @@ void CMesh::storeDisplacements() {
             const int e = node.equations[static_cast<std::size_t>(c)];
             double value = 0.0;
             if (e != NoEquation)
-                value = loadVector[static_cast<std::size_t>(e)];
+                value = solution[static_cast<std::size_t>(e)];
             else
                 value = prescribed[n][static_cast<std::size_t>(c)];
             node.displacements[static_cast<std::size_t>(c)] = value;

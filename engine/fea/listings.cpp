@@ -234,8 +234,16 @@ void CMesh::printLoads() const {
             else
                 std::fprintf(f.get(), "      %10.5f", v[0]);
         }
+        if (hasLoadCases())
+            std::fprintf(f.get(), "   load case %d", l.loadCase);
         std::fprintf(f.get(), "\n");
     }
+    if (!hasLoadCases())
+        return;
+    std::fprintf(f.get(), "\nLoad Case Data Print:\n");
+    std::fprintf(f.get(), "   Id        weight\n");
+    for (const CLoadCase& c : loadCases)
+        std::fprintf(f.get(), "%5d   %12.5e\n", c.id, c.weight);
 }
 
 void CMesh::printDisplacements(int stride) const {
@@ -245,6 +253,9 @@ void CMesh::printDisplacements(int stride) const {
     const bool solid = isThreeDimensional();
     std::fprintf(f.get(), "\n\nD I S P L A C E M E N T          R E S U L T S\n");
     std::fprintf(f.get(), "----------------------------------------------\n\n");
+    // With several load cases the model holds the results of the first.
+    if (hasLoadCases())
+        std::fprintf(f.get(), "Load case 1\n\n");
     std::fprintf(f.get(), solid ? "   Node     X-Disp      Y-Disp      Z-Disp        \n\n"
                                 : "   Node     X-Disp      Y-Disp        \n\n");
     for (std::size_t i = 0; i < nodes.size(); i += step(stride)) {

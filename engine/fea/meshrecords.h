@@ -77,6 +77,15 @@ struct CLoad {
     int edge = 0;
     /// Force components, or the pressure values; unread components are 0.
     std::array<double, 3> values{};
+    /// Load case the load belongs to (1 when the record names none).
+    int loadCase = 1;
+};
+
+/// A declared load case: the loads naming it are solved together as one right-hand side, and
+/// its compliance counts in an optimization's objective with this weight.
+struct CLoadCase {
+    int id = EmptyId;
+    double weight = 1.0;
 };
 
 /// One material: Young's modulus, Poisson's ratio and density.

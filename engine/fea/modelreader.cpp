@@ -23,6 +23,8 @@ const char* const displacementNames[] = {"prescribed x displacement", "prescribe
                                          "prescribed z displacement"};
 const char* const forceNames[] = {"force x", "force y", "force z"};
 const char* const pressureNames[] = {"pressure value 1", "pressure value 2", "pressure value 3"};
+// Most load cases a model may declare; each is one more solve per analysis.
+constexpr int MaxLoadCases = 1000;
 // Far more records than a model within the node and element limits holds; bounds the memory a
 // huge file can take before the counting pass refuses it.
 constexpr std::size_t MaxRecords = 1000000;
@@ -49,6 +51,7 @@ constexpr KeywordName keywordNames[] = {
     {"constraint", "Constraint", ModelReader::Keyword::Constraint},
     {"force", "Force", ModelReader::Keyword::Force},
     {"pressure", "Pressure", ModelReader::Keyword::Pressure},
+    {"loadcase", "LoadCase", ModelReader::Keyword::LoadCase},
     {"thickness", "Thickness", ModelReader::Keyword::Thickness},
     {"print", "Print", ModelReader::Keyword::Print},
     {"output", "Output", ModelReader::Keyword::Output},
@@ -301,6 +304,7 @@ void ModelReader::read(const std::string& fileName) {
     generateBlocks();
     readProperties();
     readConstraints();
+    readLoadCases();
     readLoads();
     readSingleValues();
     checkReferences();
@@ -640,6 +644,54 @@ void ModelReader::readConstraints() {
     }
 }
 
+void ModelReader::readLoadCases() {
+    // "*loadcase< id, weight >": ids 1, 2, ... in any order, each once, weight > 0.
+    std::vector<const Record*> declared;
+    for (const Record& record : records_) {
+        if (record.keyword != Keyword::LoadCase)
+            continue;
+        const auto f = fields(record, 2);
+        const int id = integerField(f[0]);
+        const double weight = real(record, f[1], "load case weight");
+        if (id < 1 || id > MaxLoadCases)
+            FatalErrorF("Input error: line %d: load case id %d; load cases are numbered 1 to %d: "
+                        "%s",
+                        record.line, id, MaxLoadCases, printable(record.text).c_str());
+        if (!(weight > 0.0))
+            FatalErrorF("Input error: line %d: load case %d has weight %g; it must be positive: %s",
+                        record.line, id, weight, printable(record.text).c_str());
+        if (static_cast<int>(declared.size()) < id)
+            declared.resize(static_cast<std::size_t>(id), nullptr);
+        if (declared[static_cast<std::size_t>(id - 1)] != nullptr)
+            FatalErrorF("Input error: line %d: load case %d is declared twice, first in line %d: "
+                        "%s",
+                        record.line, id, declared[static_cast<std::size_t>(id - 1)]->line,
+                        printable(record.text).c_str());
+        declared[static_cast<std::size_t>(id - 1)] = &record;
+        if (mesh_.loadCases.size() < declared.size())
+            mesh_.loadCases.resize(declared.size());
+        mesh_.loadCases[static_cast<std::size_t>(id - 1)] = {id, weight};
+    }
+    for (std::size_t k = 0; k < declared.size(); ++k)
+        if (declared[k] == nullptr)
+            FatalErrorF("Input error: load case %zu is not declared although load case %zu is "
+                        "(line %d); load cases are numbered 1, 2, ... without gaps.",
+                        k + 1, declared.size(), declared.back()->line);
+}
+
+int ModelReader::loadCaseOf(const Record& record, std::span<const std::string_view> f, int position,
+                            const char* kind, int id) const {
+    if (static_cast<int>(f.size()) <= position)
+        return 1;
+    const int loadCase = integerField(f[static_cast<std::size_t>(position)]);
+    if (loadCase < 1 || loadCase > mesh_.loadCaseCount())
+        FatalErrorF("Input error: line %d: %s %d names load case %d; the model declares load "
+                    "cases 1 to %d: %s",
+                    record.line, kind, id, loadCase, mesh_.loadCaseCount(),
+                    printable(record.text).c_str());
+    return loadCase;
+}
+
 void ModelReader::readLoads() {
     std::size_t next = 0;
     const int components = threeDimensional_ ? 3 : 2;
@@ -653,6 +705,8 @@ void ModelReader::readLoads() {
             load.system = integerField(f[2]);
             for (int c = 0; c < components; ++c)
                 load.values[c] = real(record, f[3 + c], forceNames[c]);
+            // The optional load case follows the components.
+            load.loadCase = loadCaseOf(record, f, 3 + components, "force", load.id);
             if (load.target == EmptyId || mesh_.nodeIndex(load.target) >= mesh_.count("node"))
                 FatalErrorF("Input error: force %d refers to missing node %d.", load.id,
                             load.target);
@@ -671,6 +725,9 @@ void ModelReader::readLoads() {
             load.edge = integerField(f[4]);
             for (int c = 0; c < values; ++c)
                 load.values[c] = real(record, f[5 + c], pressureNames[c]);
+            // The optional load case follows a value slot per component, as the snapshot writer
+            // writes them whatever the pressure type: field 8 in 2-D, 9 in 3-D.
+            load.loadCase = loadCaseOf(record, f, 5 + components, "pressure", load.id);
             if (load.target == EmptyId || mesh_.elementIndex(load.target) >= mesh_.count("element"))
                 FatalErrorF("Input error: pressure %d refers to missing element %d.", load.id,
                             load.target);

@@ -35,6 +35,7 @@ public:
         Constraint,
         Force,
         Pressure,
+        LoadCase,
         Thickness,
         Print,
         Output,
@@ -88,7 +89,12 @@ private:
     void generateBlocks();
     void readProperties();
     void readConstraints();
+    void readLoadCases();
     void readLoads();
+    // The load case of a load record from its optional last field (case 1 when absent); a case
+    // the model does not declare is fatal.
+    int loadCaseOf(const Record& record, std::span<const std::string_view> f, int position,
+                   const char* kind, int id) const;
     void readSingleValues();
     void checkReferences() const;
 

@@ -29,37 +29,37 @@ private:
 
 } // namespace
 
-void CMesh::writeDisplacementFile() const {
+void CMesh::writeDisplacementFile(int loadCase) const {
     DoubleWriter w;
     for (const CNode& node : nodes)
         if (!node.unused)
             for (double d : node.displacements)
                 w.add(d);
-    w.write(name + ".ndp", false);
+    w.write(resultFileName(loadCase, ".ndp"), false);
 }
 
-void CMesh::writeGaussPointFile() const {
+void CMesh::writeGaussPointFile(int loadCase) const {
     DoubleWriter w;
     for (const CElement& element : elements)
         if (element.isActive())
             for (const GaussPointRecord& r : element.gaussRecords)
                 for (double d : {r.x, r.y, r.z, r.sxx, r.syy, r.szz, r.sxy, r.syz, r.szx})
                     w.add(d);
-    w.write(name + ".sgp", true);
+    w.write(resultFileName(loadCase, ".sgp"), true);
 }
 
-void CMesh::writeVonMisesFile() const {
+void CMesh::writeVonMisesFile(int loadCase) const {
     DoubleWriter w;
     for (const CElement& element : elements)
         if (element.isActive())
             w.add(element.vonMises);
-    w.write(name + ".vms", true);
+    w.write(resultFileName(loadCase, ".vms"), true);
 }
 
-void CMesh::writeStrainEnergyFile() const {
+void CMesh::writeStrainEnergyFile(int loadCase) const {
     DoubleWriter w;
     for (const CElement& element : elements)
         if (element.isActive())
             w.add(element.strainEnergy);
-    w.write(name + ".sen", true);
+    w.write(resultFileName(loadCase, ".sen"), true);
 }

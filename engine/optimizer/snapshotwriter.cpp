@@ -112,6 +112,8 @@ std::string SnapshotWriter::snapshotText(const CMesh& mesh) {
     }
     out += "\n";
 
+    // A model of one load case of weight 1 is written as one without load cases.
+    const bool withCases = mesh.hasLoadCases();
     for (const CLoad& l : mesh.loads) {
         if (l.kind == NodalForce) {
             append(out, "*force< %d%s %d%s %d%s %f%s %f", l.id, ",", l.target, ",", l.system, ",",
@@ -122,7 +124,17 @@ std::string SnapshotWriter::snapshotText(const CMesh& mesh) {
         }
         if (threeD)
             append(out, "%s %f", ",", l.values[2]);
+        if (withCases)
+            append(out, ", %d", l.loadCase);
         out += " >\n";
+    }
+    // Weights in their shortest exact form, so that a resumed run weighs its cases the same.
+    for (const CLoadCase& c : mesh.loadCases) {
+        if (!withCases)
+            break;
+        char weight[32];
+        const char* end = std::to_chars(weight, weight + sizeof weight, c.weight).ptr;
+        append(out, "*loadcase< %d, %.*s >\n", c.id, static_cast<int>(end - weight), weight);
     }
     out += "\n";
 
@@ -206,6 +218,7 @@ void SnapshotWriter::copyMesh(const CMesh& source, CMesh& target) {
         target.elements = source.elements;
         target.constraints = source.constraints;
         target.loads = source.loads;
+        target.loadCases = source.loadCases;
         target.properties = source.properties;
         target.systems = source.systems;
     } catch (const std::bad_alloc&) {
