@@ -244,6 +244,10 @@ private:
     std::vector<KeptStiffness> keptStiffness_;
     // True while the stiffness storage is freshly allocated and so still zero.
     bool stiffnessIsZero_ = false;
+    // Element matrices of the strain energies of this analysis's first load case, kept for its
+    // other cases.
+    std::vector<std::array<double, 64>> energyStiffness_;
+    bool energyStiffnessKept_ = false;
     // True when factorize has done the forward reduction of the load vector.
     bool loadsReduced_ = false;
 

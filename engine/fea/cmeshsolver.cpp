@@ -3,7 +3,6 @@
 #include "fea/cmesh.h"
 
 #include "fatalerror.h"
-#include "fea/doublematrix.h"
 #include "fea/nodeorder.h"
 #include "fea/planestress.h"
 #include "fea/skyline.h"
@@ -142,6 +141,8 @@ void CMesh::allocateEquationArrays() {
     columnHeights.assign(neq + 1, 0);
     diagonalAddresses.assign(neq + 2, 0);
     loadVector.assign(neq, 0.0);
+    // assembleLoads makes the load vectors of the other cases.
+    caseLoadVectors.clear();
     storedLength = 0;
 }
 
@@ -193,6 +194,7 @@ void CMesh::buildProfile() {
 }
 
 void CMesh::assembleStiffness() {
+    energyStiffnessKept_ = false;
     if (!stiffnessIsZero_)
         std::fill(stiffness.begin(), stiffness.end(), 0.0);
     stiffnessIsZero_ = false;
@@ -306,6 +308,12 @@ void CMesh::factorize() {
     // factorization, which saves solve a pass over the whole factor.
     loadsReduced_ =
         analysisType == 1 && loadVector.size() >= static_cast<std::size_t>(equationCount);
+    std::vector<std::span<double>> rhs;
+    if (loadsReduced_) {
+        rhs.emplace_back(loadVector);
+        for (std::vector<double>& vector : caseLoadVectors)
+            rhs.emplace_back(vector);
+    }
     skyline::factorize(
         stiffness, diagonalAddresses, equationCount,
         [this](int equation, double pivot) {
@@ -313,7 +321,7 @@ void CMesh::factorize() {
             std::printf(" equation = %d  coeff = %e. ", plainEquationNumber(*this, equation),
                         pivot);
         },
-        loadsReduced_ ? std::span<double>(loadVector) : std::span<double>());
+        std::span<const std::span<double>>(rhs));
     std::printf("Done.\n");
 }
 
@@ -323,15 +331,20 @@ void CMesh::solve() {
     else
         std::printf("Solving %8d equations for %d load cases... ", equationCount, loadCaseCount());
     std::fflush(stdout);
-    if (loadsReduced_)
-        skyline::solveReduced(stiffness, diagonalAddresses, equationCount, loadVector);
-    else
-        skyline::solve(stiffness, diagonalAddresses, equationCount, loadVector);
+    if (caseLoadVectors.empty()) {
+        if (loadsReduced_)
+            skyline::solveReduced(stiffness, diagonalAddresses, equationCount, loadVector);
+        else
+            skyline::solve(stiffness, diagonalAddresses, equationCount, loadVector);
+    } else {
+        // All cases in one pass over the factor each way.
+        std::vector<std::span<double>> rhs{std::span<double>(loadVector)};
+        for (std::vector<double>& vector : caseLoadVectors)
+            rhs.emplace_back(vector);
+        skyline::solveMany(stiffness, diagonalAddresses, equationCount, rhs,
+                           loadsReduced_ ? rhs.size() : 0);
+    }
     loadsReduced_ = false;
-    // The other cases reuse the factor: one forward and one backward pass each.
-    for (std::vector<double>& rhs : caseLoadVectors)
-        if (rhs.size() >= static_cast<std::size_t>(equationCount))
-            skyline::solve(stiffness, diagonalAddresses, equationCount, rhs);
     std::printf("Done.\n");
 }
 
@@ -411,23 +424,35 @@ void CMesh::computeStrainEnergy() {
     std::printf("Computing element strain energy... ");
     std::fflush(stdout);
     totalStrainEnergy = 0.0;
-    DoubleMatrix k(8, 8), u(8, 1), ku(8, 1), ut(1, 8), energy(1, 1);
-    for (CElement& element : elements) {
+    // With several load cases the element matrices of the first case serve the others: they
+    // depend on the element alone.
+    const bool cached = !caseLoadVectors.empty();
+    const bool reuse = cached && energyStiffnessKept_;
+    if (cached && !reuse)
+        energyStiffness_.resize(elements.size());
+    std::array<double, 64> own{};
+    for (std::size_t position = 0; position < elements.size(); ++position) {
+        CElement& element = elements[position];
         element.strainEnergy = 0.0;
         if (!element.isActive() || !isPlaneElement(element.type))
             continue;
-        planeOf(element).strainEnergyStiffness(*this, k);
-        const CPlaneStress::NodalVector nodal = nodalDisplacements(*this, element);
-        for (int i = 0; i < 8; ++i) {
-            u.set(i, 0, nodal[static_cast<std::size_t>(i)]);
-            ku.set(i, 0, 0.0);
+        std::array<double, 64>& k = cached ? energyStiffness_[position] : own;
+        if (!reuse)
+            planeOf(element).strainEnergyStiffness(*this, k);
+        // 1/2 u^T (K u), each sum taken from 0 in index order.
+        const CPlaneStress::NodalVector u = nodalDisplacements(*this, element);
+        double energy = 0.0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            double ku = 0.0;
+            for (std::size_t j = 0; j < 8; ++j)
+                ku += k[i * 8 + j] * u[j];
+            energy += u[i] * ku;
         }
-        energy.set(0, 0, 0.0);
-        DoubleMatrix::multiplyAccumulate(ku, k, u);
-        DoubleMatrix::transpose(u, ut);
-        DoubleMatrix::multiplyAccumulate(energy, ut, ku);
-        element.strainEnergy = 0.5 * energy.get(0, 0);
+        element.strainEnergy = 0.5 * energy;
         totalStrainEnergy += element.strainEnergy;
     }
+    energyStiffnessKept_ = cached;
+    if (!cached)
+        std::vector<std::array<double, 64>>().swap(energyStiffness_);
     std::printf("Done.\n");
 }

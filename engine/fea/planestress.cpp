@@ -72,13 +72,9 @@ void CPlaneStress::computeStresses(const CMesh& model, const NodalVector& u) {
     }
 }
 
-void CPlaneStress::strainEnergyStiffness(const CMesh& model, DoubleMatrix& k) const {
-    Quad4Kernel::Matrix8 m{};
-    if (kernel(model).bilinearStiffness(m) != Quad4Kernel::Status::Ok)
+void CPlaneStress::strainEnergyStiffness(const CMesh& model, std::array<double, 64>& k) const {
+    if (kernel(model).bilinearStiffness(k) != Quad4Kernel::Status::Ok)
         FatalError("Computing stiffness error: zero or negative Jacobian.");
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j)
-            k.set(i, j, m[i * 8 + j]);
 }
 
 CPlaneStress::NodalVector CPlaneStress::edgeLoad(const CMesh& model, const CLoad& pressure) const {

@@ -37,8 +37,8 @@ public:
     /// values included). An inactive element gets zero records.
     void computeStresses(const CMesh& model, const NodalVector& u);
 
-    /// Bilinear stiffness (for both element types) into the 8 x 8 matrix k.
-    void strainEnergyStiffness(const CMesh& model, DoubleMatrix& k) const;
+    /// Bilinear stiffness (for both element types) into the 8 x 8 matrix k, row by row.
+    void strainEnergyStiffness(const CMesh& model, std::array<double, 64>& k) const;
 
     /// Equivalent nodal forces of one pressure record on an edge of this element.
     NodalVector edgeLoad(const CMesh& model, const CLoad& pressure) const;

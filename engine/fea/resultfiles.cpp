@@ -13,24 +13,34 @@ namespace {
 // Collects doubles as little-endian bytes and writes them in one go.
 class DoubleWriter {
 public:
+    explicit DoubleWriter(std::size_t count) { bytes_.reserve(8 * count); }
     void add(double value) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        for (int b = 0; b < 8; ++b)
-            bytes_.push_back(static_cast<char>((bits >> (8 * b)) & 0xff));
+        if constexpr (std::endian::native != std::endian::little)
+            bits = byteSwapped(bits);
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + 8);
+        std::memcpy(bytes_.data() + at, &bits, 8);
     }
     void write(const std::string& fileName, bool append) const {
         WriteOutputFile(fileName, std::string_view(bytes_.data(), bytes_.size()), append);
     }
 
 private:
+    static std::uint64_t byteSwapped(std::uint64_t bits) {
+        std::uint64_t swapped = 0;
+        for (int b = 0; b < 8; ++b)
+            swapped |= ((bits >> (8 * b)) & 0xff) << (8 * (7 - b));
+        return swapped;
+    }
     std::vector<char> bytes_;
 };
 
 } // namespace
 
 void CMesh::writeDisplacementFile(int loadCase) const {
-    DoubleWriter w;
+    DoubleWriter w(6 * nodes.size());
     for (const CNode& node : nodes)
         if (!node.unused)
             for (double d : node.displacements)
@@ -39,7 +49,7 @@ void CMesh::writeDisplacementFile(int loadCase) const {
 }
 
 void CMesh::writeGaussPointFile(int loadCase) const {
-    DoubleWriter w;
+    DoubleWriter w(36 * elements.size());
     for (const CElement& element : elements)
         if (element.isActive())
             for (const GaussPointRecord& r : element.gaussRecords)
@@ -49,7 +59,7 @@ void CMesh::writeGaussPointFile(int loadCase) const {
 }
 
 void CMesh::writeVonMisesFile(int loadCase) const {
-    DoubleWriter w;
+    DoubleWriter w(elements.size());
     for (const CElement& element : elements)
         if (element.isActive())
             w.add(element.vonMises);
@@ -57,7 +67,7 @@ void CMesh::writeVonMisesFile(int loadCase) const {
 }
 
 void CMesh::writeStrainEnergyFile(int loadCase) const {
-    DoubleWriter w;
+    DoubleWriter w(elements.size());
     for (const CElement& element : elements)
         if (element.isActive())
             w.add(element.strainEnergy);

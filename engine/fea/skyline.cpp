@@ -279,9 +279,18 @@ void reduce(const Kernels& kern, const double* a, std::span<const int> diag, int
 
 void factorize(std::span<double> values, std::span<const int> diag, int neq,
                const PivotObserver& onSmallPivot, std::span<double> rhs) {
+    if (rhs.empty()) {
+        factorize(values, diag, neq, onSmallPivot, std::span<const std::span<double>>());
+        return;
+    }
+    const std::span<double> one[] = {rhs};
+    factorize(values, diag, neq, onSmallPivot, std::span<const std::span<double>>(one));
+}
+
+void factorize(std::span<double> values, std::span<const int> diag, int neq,
+               const PivotObserver& onSmallPivot, std::span<const std::span<double>> rhs) {
     const Kernels& kern = kernels();
     double* a = values.data();
-    double* r = rhs.empty() ? nullptr : rhs.data();
     int n = 0;
     while (n < neq) {
         const int h = height(diag, n);
@@ -346,8 +355,8 @@ void factorize(std::span<double> values, std::span<const int> diag, int neq,
             }
         }
         finishColumn(a, diag, n, onSmallPivot);
-        if (r)
-            reduce(kern, a, diag, n, r);
+        for (const std::span<double> r : rhs)
+            reduce(kern, a, diag, n, r.data());
         if (!paired) {
             ++n;
             continue;
@@ -357,8 +366,8 @@ void factorize(std::span<double> values, std::span<const int> diag, int neq,
         if (h > 0)
             col1[1] -= kern.one(col0 + 1, col1 + 2, h);
         finishColumn(a, diag, n + 1, onSmallPivot);
-        if (r)
-            reduce(kern, a, diag, n + 1, r);
+        for (const std::span<double> r : rhs)
+            reduce(kern, a, diag, n + 1, r.data());
         n += 2;
     }
 }
@@ -382,6 +391,25 @@ void solveReduced(std::span<const double> values, std::span<const int> diag, int
         const int h = height(diag, n);
         if (h > 0)
             kern.reversedAxpy(a + diag[n] + 1, r[n], r + n - 1, h);
+    }
+}
+
+void solveMany(std::span<const double> values, std::span<const int> diag, int neq,
+               std::span<const std::span<double>> rhs, std::size_t reduced) {
+    const Kernels& kern = kernels();
+    const double* a = values.data();
+    for (int n = 1; n < neq; ++n)
+        for (std::size_t k = reduced; k < rhs.size(); ++k)
+            reduce(kern, a, diag, n, rhs[k].data());
+    for (const std::span<double> r : rhs)
+        for (int n = 0; n < neq; ++n)
+            r[static_cast<std::size_t>(n)] /= a[diag[n]];
+    for (int n = neq - 1; n >= 1; --n) {
+        const int h = height(diag, n);
+        if (h <= 0)
+            continue;
+        for (const std::span<double> r : rhs)
+            kern.reversedAxpy(a + diag[n] + 1, r[static_cast<std::size_t>(n)], r.data() + n - 1, h);
     }
 }
 

@@ -25,6 +25,9 @@ using PivotObserver = std::function<void(int equation, double pivot)>;
 /// same arithmetic as solve; solveReduced then completes the solution.
 void factorize(std::span<double> values, std::span<const int> diag, int neq,
                const PivotObserver& onSmallPivot, std::span<double> rhs = {});
+/// The same with several right-hand sides, each reduced as each column is finished.
+void factorize(std::span<double> values, std::span<const int> diag, int neq,
+               const PivotObserver& onSmallPivot, std::span<const std::span<double>> rhs);
 
 /// Solves with a factorised matrix: rhs is replaced by the solution.
 void solve(std::span<const double> values, std::span<const int> diag, int neq,
@@ -34,5 +37,12 @@ void solve(std::span<const double> values, std::span<const int> diag, int neq,
 /// replaced by the solution, equal bit for bit to what solve gives.
 void solveReduced(std::span<const double> values, std::span<const int> diag, int neq,
                   std::span<double> rhs);
+
+/// Solves several right-hand sides with one factorised matrix in one forward and one backward
+/// pass: each factor column is read once for all of them. The first `reduced` of them have been
+/// reduced by factorize already. Every solution equals bit for bit what solve (or solveReduced)
+/// gives for it alone.
+void solveMany(std::span<const double> values, std::span<const int> diag, int neq,
+               std::span<const std::span<double>> rhs, std::size_t reduced = 0);
 
 } // namespace skyline
