@@ -118,6 +118,14 @@ std::string OptimizationParameters::parse(std::istream& in) {
     bool toleranceOk = false, radiusOk = false;
     bool objectiveBad = false, admissionBad = false, densitiesBad = false, penaltyBad = false;
     bool loadPathsBad = false;
+    bool symmetryXBad = false, symmetryYBad = false;
+    // A mirror line: any finite number; a field without one is refused.
+    const auto axis = [](FieldScanner& fields, std::optional<double>& value, bool& bad) {
+        const std::string_view field = fields.text();
+        value = FieldScanner(field, 0).real();
+        if (field.find_first_of("0123456789") == std::string_view::npos)
+            bad = true;
+    };
 
     const auto handle = [&](std::string_view line) {
         if (line.empty() || line.front() != '*')
@@ -176,6 +184,10 @@ std::string OptimizationParameters::parse(std::istream& in) {
             // The level table divides by N - 1 and by xmax, and levels run from 1 to N.
             if (minDensity < 0.0 || maxDensity <= 0.0 || n < 2 || n > 1000000 || l0 < 1 || l0 > n)
                 densitiesBad = true;
+        } else if (isKeyword(keyword, "*SymmetryX")) {
+            axis(fields, symmetryX, symmetryXBad);
+        } else if (isKeyword(keyword, "*SymmetryY")) {
+            axis(fields, symmetryY, symmetryYBad);
         } else if (isKeyword(keyword, "*MatPenalty")) {
             penalty = fields.real();
             if (!(penalty > 1.0))
@@ -233,6 +245,10 @@ std::string OptimizationParameters::parse(std::istream& in) {
         failed += "*MPen<...>\n";
     if (loadPathsBad)
         failed += "*KeepLoadPaths<...>\n";
+    if (symmetryXBad)
+        failed += "*SymmetryX<...>\n";
+    if (symmetryYBad)
+        failed += "*SymmetryY<...>\n";
     if (!failed.empty())
         return "Reading parameters error: \n\n" + failed + "\n";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 /// Objective codes of an optimization run.
@@ -28,7 +29,9 @@ struct OptimizationParameters {
     double maxDensity = 1.0;      ///< xmax > 0
     double penalty = 3.0;         ///< p > 1
     bool keepLoadPaths = true;    ///< the update never cuts a load off from the supports
-    double targetRemoved = 0.0;   ///< c* = 1 - V*, set after a successful read
+    /// Mirror lines of a symmetric design: x = a (*SymmetryX<a>) and y = b (*SymmetryY<b>).
+    std::optional<double> symmetryX, symmetryY;
+    double targetRemoved = 0.0; ///< c* = 1 - V*, set after a successful read
 
     /// Reads parameter text from `in` into this record. Returns the complete error report (one
     /// help line per failed item) or an empty string when every item is valid; c* is set only

@@ -86,6 +86,7 @@ void COptimizer::preProcess() {
         FatalError("Optimization error: the model " + modelFile_ + " holds no elements.");
     SupportCheck::warn(domain_);
     SensitivityFilter::computeElementSizes(domain_);
+    setUpSymmetry();
     alpha_.assign(domain_.elements.size(), 0.0);
     alphaPrevious_.assign(domain_.elements.size(), 0.0);
 
@@ -120,6 +121,26 @@ void COptimizer::preProcess() {
         working_.nodeOrder = nodeorder::profileReducing(domain_);
     std::printf("[%s] END OF PRE-PROCESS\n", timeStamp().c_str());
     std::fflush(stdout);
+}
+
+void COptimizer::setUpSymmetry() {
+    const auto& x = parameters_.symmetryX;
+    const auto& y = parameters_.symmetryY;
+    if (!x && !y)
+        return;
+    std::printf("Pairing mirrored elements... ");
+    std::fflush(stdout);
+    symmetry_.emplace(domain_, x, y);
+    std::printf("Done.\n");
+    char lines[96];
+    if (x && y)
+        std::snprintf(lines, sizeof lines, "x = %g and y = %g", *x, *y);
+    else
+        std::snprintf(lines, sizeof lines, "%s = %g", x ? "x" : "y", x ? *x : *y);
+    std::printf("Symmetry about %s: %d groups of mirrored elements; %d of %zu elements have no "
+                "mirror partner and keep their own sensitivity numbers.\n",
+                lines, symmetry_->groupCount(), symmetry_->unpairedCount(),
+                domain_.elements.size());
 }
 
 void COptimizer::setUpDomain() {
@@ -181,6 +202,11 @@ void COptimizer::iterate() {
     std::printf("[%s] BEGIN OF OPTIMIZATION STEP\n", timeStamp().c_str());
     filter_.computeSensitivities(working_, domain_, parameters_.levelCount, parameters_.penalty,
                                  parameters_.objective, k_, alpha_, alphaPrevious_);
+    if (symmetry_) {
+        // Mirrored elements rank together from here on: the update gives them one level.
+        symmetry_->average(alpha_);
+        alphaPrevious_ = alpha_;
+    }
 
     const std::vector<double> relative =
         DesignUpdate::relativeDensities(working_, parameters_.levelCount);

@@ -2,6 +2,7 @@
 
 #include "fea/cmesh.h"
 #include "loadpathguard.h"
+#include "mirrorsymmetry.h"
 #include "optimizationfiles.h"
 #include "optimizationparameters.h"
 #include "sensitivityfilter.h"
@@ -43,6 +44,8 @@ public:
 private:
     void readParameters();
     void preProcess();
+    /// Groups the mirrored elements when the parameters ask for a symmetric design.
+    void setUpSymmetry();
     void setUpDomain();
     void restoreWorkingModel();
     void iterate();
@@ -63,9 +66,10 @@ private:
     CMesh domain_;
     CMesh working_;
     SensitivityFilter filter_;
-    std::optional<LoadPathGuard> guard_; ///< present unless the parameters switch it off
-    int keptTotal_ = 0;                  ///< elements the guard kept in this run
-    int keptIterations_ = 0;             ///< iterations in which it kept any
+    std::optional<LoadPathGuard> guard_;     ///< present unless the parameters switch it off
+    int keptTotal_ = 0;                      ///< elements the guard kept in this run
+    int keptIterations_ = 0;                 ///< iterations in which it kept any
+    std::optional<MirrorSymmetry> symmetry_; ///< with *SymmetryX or *SymmetryY
     std::vector<double> alpha_;
     std::vector<double> alphaPrevious_;
     std::vector<HistoryRecord> history_;

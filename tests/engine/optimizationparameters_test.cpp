@@ -46,6 +46,7 @@ TEST(OptimizationParameters, TemplateKeepsDefaultsForEverythingItLeavesOut) {
     EXPECT_DOUBLE_EQ(p.maxDensity, 1.0);
     EXPECT_DOUBLE_EQ(p.penalty, 3.0);
     EXPECT_TRUE(p.keepLoadPaths);
+    EXPECT_FALSE(p.symmetryX || p.symmetryY);
 }
 
 TEST(OptimizationParameters, LoadPathGuardIsSwitchedByItsRecord) {
@@ -61,6 +62,17 @@ TEST(OptimizationParameters, LoadPathGuardIsSwitchedByItsRecord) {
         ASSERT_EQ(parse(Template + c.line, p), "");
         EXPECT_EQ(p.keepLoadPaths, c.keep);
     }
+}
+
+TEST(OptimizationParameters, SymmetryLinesAreReadInMetres) {
+    OptimizationParameters p;
+    ASSERT_EQ(parse(Template + "*SymmetryY< 0.125 >\n", p), "");
+    EXPECT_FALSE(p.symmetryX);
+    ASSERT_TRUE(p.symmetryY);
+    EXPECT_DOUBLE_EQ(*p.symmetryY, 0.125);
+    ASSERT_EQ(parse(Template + "*SymmetryX<1.5e-1>\n", p), "");
+    ASSERT_TRUE(p.symmetryX);
+    EXPECT_DOUBLE_EQ(*p.symmetryX, 0.15);
 }
 
 struct ErrorCase {
@@ -110,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"InitialLevelZeroRefused", Template + "*densities<5,0,0.001,1.0>\n",
                   "*Densities<...>\n"},
         ErrorCase{"ZeroMaxDensityRefused", Template + "*Densities<2,2,0,0>\n", "*Densities<...>\n"},
+        ErrorCase{"SymmetryLineWithoutNumberRefused", Template + "*SymmetryX<centre>\n",
+                  "*SymmetryX<...>\n"},
+        ErrorCase{"SymmetryLinesAnywhereAccepted", Template + "*symmetryy<-0.25>\n*SymmetryX<0>\n",
+                  ""},
         ErrorCase{"OptionalItemFailsOnceAnyOccurrenceFails", Template + "*ARmax<2>\n*ARmax<0.01>\n",
                   "*ARmax<...>\n"},
         ErrorCase{"MaxIterBeyondThreeDigitLabelsRefused", Template + "*MaxIter<1000>\n",
