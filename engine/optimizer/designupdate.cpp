@@ -3,6 +3,7 @@
 #include "fatalerror.h"
 #include "fea/cmesh.h"
 #include "loadpathguard.h"
+#include "mirrorsymmetry.h"
 #include "optimizationparameters.h"
 
 #include <algorithm>
@@ -43,9 +44,11 @@ bool admitsAny(std::span<const int> levels, std::span<const int> nonDesign,
 /// Takes back every step of `planned` to level 1 that would cut a load off from the supports,
 /// in ranking order (lowest sensitivity number first), and lowers the next elements of the
 /// ranking instead until the volume step is made up. Returns the number of elements kept.
+/// With a symmetry, mirrored elements go or stay together: each is offered with the members of
+/// its group that take the same step.
 int keepLoadPaths(LoadPathGuard& guard, std::span<const int> levels, std::vector<int>& planned,
                   std::span<const int> nonDesign, std::span<const double> alpha,
-                  std::span<const double> relative) {
+                  std::span<const double> relative, const MirrorSymmetry* symmetry) {
     const std::size_t count = levels.size();
     std::vector<char> solid(count);
     std::vector<int> cuts;
@@ -73,30 +76,58 @@ int keepLoadPaths(LoadPathGuard& guard, std::span<const int> levels, std::vector
 
     int kept = 0;
     double owed = 0.0; // volume the kept elements did not give up
-    std::vector<char> refused(count, 0);
+    std::vector<char> refused(count, 0), offered(count, 0);
+    std::vector<int> unit;
+    // The elements offered with e: e alone, or the members of its group that pass `takes`.
+    const auto unitOf = [&](int e, const auto& takes) {
+        unit.clear();
+        if (!symmetry) {
+            unit.push_back(e);
+            return;
+        }
+        for (const int m : symmetry->group(e))
+            if (!offered[static_cast<std::size_t>(m)] && takes(m))
+                unit.push_back(m);
+    };
     for (int e : ranking) {
-        int& level = planned[static_cast<std::size_t>(e)];
-        const int old = levels[static_cast<std::size_t>(e)];
-        if (level == 1 && !guard.tryRemove(std::span<const int>(&e, 1))) {
-            level = old;
+        if (planned[static_cast<std::size_t>(e)] != 1 || offered[static_cast<std::size_t>(e)])
+            continue;
+        unitOf(e, [&](int m) { return planned[static_cast<std::size_t>(m)] == 1; });
+        for (const int m : unit)
+            offered[static_cast<std::size_t>(m)] = 1;
+        if (guard.tryRemove(unit))
+            continue;
+        for (const int m : unit) {
+            const int old = levels[static_cast<std::size_t>(m)];
+            planned[static_cast<std::size_t>(m)] = old;
             owed += r(old) - r(old - 1);
-            refused[static_cast<std::size_t>(e)] = 1;
+            refused[static_cast<std::size_t>(m)] = 1;
             ++kept;
         }
     }
     // Half a step of the finest level difference counts as made up.
     const double settled = 0.5 * (r(2) - r(1));
+    std::fill(offered.begin(), offered.end(), 0);
     for (int e : ranking) {
         if (owed < settled)
             break;
-        int& level = planned[static_cast<std::size_t>(e)];
-        const int old = levels[static_cast<std::size_t>(e)];
-        if (level < old || refused[static_cast<std::size_t>(e)])
-            continue; // lowered already, or kept above
-        if (old - 1 == 1 && !guard.tryRemove(std::span<const int>(&e, 1)))
+        const auto open = [&](int m) {
+            const auto i = static_cast<std::size_t>(m);
+            return planned[i] >= levels[i] && !refused[i]; // not lowered already, nor kept above
+        };
+        if (offered[static_cast<std::size_t>(e)] || !open(e))
             continue;
-        owed -= r(level) - r(old - 1);
-        level = old - 1;
+        unitOf(e, open);
+        for (const int m : unit)
+            offered[static_cast<std::size_t>(m)] = 1;
+        const int old = levels[static_cast<std::size_t>(e)];
+        if (old - 1 == 1 && !guard.tryRemove(unit))
+            continue;
+        for (const int m : unit) {
+            int& level = planned[static_cast<std::size_t>(m)];
+            owed -= r(level) - r(old - 1);
+            level = old - 1;
+        }
     }
     return kept;
 }
@@ -158,7 +189,8 @@ double DesignUpdate::nextVolume(double volume, const OptimizationParameters& par
 DesignUpdate::Thresholds DesignUpdate::updateLevels(CMesh& mesh, std::span<const double> alpha,
                                                     double volume, double nextVolume,
                                                     const OptimizationParameters& parameters,
-                                                    LoadPathGuard* guard) {
+                                                    LoadPathGuard* guard,
+                                                    const MirrorSymmetry* symmetry) {
     const std::size_t count = mesh.elements.size();
     std::vector<int> levels(count), nonDesign(count);
     for (std::size_t e = 0; e < count; ++e) {
@@ -167,18 +199,17 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(CMesh& mesh, std::span<const
     }
     const std::vector<double> relative = relativeDensities(mesh, parameters.levelCount);
     const Thresholds t = updateLevels(levels, nonDesign, alpha, relative, volume, nextVolume,
-                                      parameters.admissionRatio, guard);
+                                      parameters.admissionRatio, guard, symmetry);
     for (std::size_t e = 0; e < count; ++e)
         mesh.elements[e].property = levels[e];
     return t;
 }
 
-DesignUpdate::Thresholds DesignUpdate::updateLevels(std::span<int> levels,
-                                                    std::span<const int> nonDesign,
-                                                    std::span<const double> alpha,
-                                                    std::span<const double> relative, double volume,
-                                                    double nextVolume, double admissionRatio,
-                                                    LoadPathGuard* guard) {
+DesignUpdate::Thresholds
+DesignUpdate::updateLevels(std::span<int> levels, std::span<const int> nonDesign,
+                           std::span<const double> alpha, std::span<const double> relative,
+                           double volume, double nextVolume, double admissionRatio,
+                           LoadPathGuard* guard, const MirrorSymmetry* symmetry) {
     const std::size_t count = levels.size();
     const int top = static_cast<int>(relative.size()) - 1; // N
     Thresholds t;
@@ -266,7 +297,7 @@ DesignUpdate::Thresholds DesignUpdate::updateLevels(std::span<int> levels,
         }
     }
     if (guard)
-        t.kept = keepLoadPaths(*guard, levels, planned, nonDesign, alpha, relative);
+        t.kept = keepLoadPaths(*guard, levels, planned, nonDesign, alpha, relative, symmetry);
     std::copy(planned.begin(), planned.end(), levels.begin());
     return t;
 }

@@ -5,6 +5,7 @@
 
 class CMesh;
 class LoadPathGuard;
+class MirrorSymmetry;
 struct OptimizationParameters;
 
 /// The density-level design: the material table of the N levels, the volume of a design, the
@@ -41,15 +42,18 @@ public:
 
     /// Updates the levels of the design elements of `mesh` for the sensitivity numbers `alpha`.
     /// With a `guard`, no element goes down to level 1 where that would cut a load off from the
-    /// supports: it keeps its level and the next element of the ranking goes instead.
+    /// supports: it keeps its level and the next element of the ranking goes instead. With a
+    /// `symmetry`, mirrored elements are kept or lowered together.
     static Thresholds updateLevels(CMesh& mesh, std::span<const double> alpha, double volume,
                                    double nextVolume, const OptimizationParameters& parameters,
-                                   LoadPathGuard* guard = nullptr);
+                                   LoadPathGuard* guard = nullptr,
+                                   const MirrorSymmetry* symmetry = nullptr);
 
     /// The update on plain arrays: `levels` (in 1..N, changed in place), `nonDesign` (1 = level
     /// never changes), `alpha`, and `relative` densities indexed 0..N.
     static Thresholds updateLevels(std::span<int> levels, std::span<const int> nonDesign,
                                    std::span<const double> alpha, std::span<const double> relative,
                                    double volume, double nextVolume, double admissionRatio,
-                                   LoadPathGuard* guard = nullptr);
+                                   LoadPathGuard* guard = nullptr,
+                                   const MirrorSymmetry* symmetry = nullptr);
 };

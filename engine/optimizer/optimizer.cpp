@@ -217,8 +217,9 @@ void COptimizer::iterate() {
 
     std::printf("Calling TOPAX core... ");
     std::fflush(stdout);
-    const DesignUpdate::Thresholds update = DesignUpdate::updateLevels(
-        working_, alpha_, volume, nextVolume, parameters_, guard_ ? &*guard_ : nullptr);
+    const DesignUpdate::Thresholds update =
+        DesignUpdate::updateLevels(working_, alpha_, volume, nextVolume, parameters_,
+                                   guard_ ? &*guard_ : nullptr, symmetry_ ? &*symmetry_ : nullptr);
     std::printf("Done.\n");
     if (update.kept > 0) {
         std::printf("Load path guard: kept %d element(s) that would have cut a load off from "
