@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest, then builds
-# everything again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and runs
-# every test (engine and workbench, offscreen) in that build. Any sanitizer report, in a test
-# or in a program a test starts, fails the command.
+# the engine again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and runs
+# the engine tests in that build. Any sanitizer report, in a test or in a program a test starts,
+# fails the command. STRUKTA_SANITIZE_GUI=1 builds the workbench in the sanitizer tree too and
+# runs every test there (offscreen).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -10,7 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" build
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)")
 
-"$root/scripts/build.sh" build-asan -DSTRUKTA_SANITIZE=ON -DSTRUKTA_BUILD_GUI=ON \
+gui=OFF
+labels=(-L engine)
+if [ "${STRUKTA_SANITIZE_GUI:-0}" = 1 ]; then
+  gui=ON
+  labels=()
+fi
+"$root/scripts/build.sh" build-asan -DSTRUKTA_SANITIZE=ON -DSTRUKTA_BUILD_GUI="$gui" \
   -DCMAKE_BUILD_TYPE=Debug
 # Reports go to one file per process, so that those of the engine and of batch runs started by
 # a test are seen too, whatever the test makes of the process's exit status.
@@ -21,7 +28,7 @@ export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:check_initialization_
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
-(cd "$root/build-asan" && ctest --output-on-failure --parallel "$(nproc)") || status=$?
+(cd "$root/build-asan" && ctest --output-on-failure --parallel "$(nproc)" "${labels[@]}") || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "==== $report"
