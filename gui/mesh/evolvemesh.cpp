@@ -9,6 +9,7 @@
 #include "loads/nodeplateselectionitem.h"
 #include "loads/plateitem.h"
 #include "loads/rubberband.h"
+#include "mesh/distributedloadpath.h"
 #include "mesh/meshclipboard.h"
 #include "mesh/meshnode.h"
 #include "project/createplateundocommand.h"
@@ -21,7 +22,6 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
-#include <QLineF>
 #include <QRegion>
 #include <QUndoStack>
 #include <algorithm>
@@ -435,74 +435,10 @@ void EvolveMesh::attachFreedomCopy(FreedomItem* constraint) {
 }
 
 DistributedLoadItem* EvolveMesh::attachDistributedLoadCopy(DistributedLoadItem* load) {
-    // Each distinct point of the drawn line goes to the nearest corner of the plate under it.
-    QList<QPointF> collected;
-    auto addUnique = [](QList<QPointF>& list, const QPointF& p) {
-        for (const QPointF& q : std::as_const(list)) {
-            if (samePoint(p, q))
-                return;
-        }
-        list.append(p);
-    };
-    for (const QPointF& point : load->line()) {
-        const QPointF p = point + load->pos();
-        const PlateItem* plate = plateAt(p);
-        if (!plate)
-            continue;
-        const MeshNode* best = nullptr;
-        double bestDistance = 0.0;
-        for (const MeshNode* node : plate->corners()) {
-            const double distance = squaredDistance(node->pos(), p);
-            if (!best || distance < bestDistance ||
-                (distance == bestDistance &&
-                 (node->x < best->x || (node->x == best->x && node->y < best->y)))) {
-                best = node;
-                bestDistance = distance;
-            }
-        }
-        if (best)
-            addUnique(collected, best->pos());
-    }
-    if (collected.isEmpty())
+    QPointF origin;
+    const QPolygonF line = DistributedLoadPath::nodeLine(*this, load->line(), load->pos(), origin);
+    if (line.isEmpty())
         return nullptr; // no point on the mesh: no copy
-
-    QPointF origin = collected.first();
-    for (const QPointF& p : std::as_const(collected)) {
-        if (p.x() * p.x() + p.y() * p.y() < origin.x() * origin.x() + origin.y() * origin.y())
-            origin = p;
-    }
-    // The nodes between two collected points on one row or column act too. Steps are whole
-    // node spacings from the first point, so they land exactly on nodes.
-    QList<QPointF> points = collected;
-    const double d = nodeDistance;
-    for (const QPointF& a : std::as_const(collected)) {
-        for (const QPointF& b : std::as_const(collected)) {
-            if (samePoint(a, b))
-                continue;
-            if (a.x() == b.x()) {
-                for (int k = 1; a.y() + k * d < b.y() - NodeTolerance; ++k)
-                    addUnique(points, QPointF(a.x(), a.y() + k * d));
-            } else if (a.y() == b.y()) {
-                for (int k = 1; a.x() + k * d < b.x() - NodeTolerance; ++k)
-                    addUnique(points, QPointF(a.x() + k * d, a.y()));
-            }
-        }
-    }
-    for (QPointF& p : points)
-        p -= origin;
-    auto sweepKey = [](const QPointF& p) {
-        double angle = QLineF(QPointF(1, 1), p).angle() - 135.0;
-        if (angle > 0)
-            angle -= 360.0;
-        return angle;
-    };
-    std::stable_sort(points.begin(), points.end(), [&sweepKey](const QPointF& a, const QPointF& b) {
-        return sweepKey(a) > sweepKey(b);
-    });
-    QPolygonF line(points);
-    if (!samePoint(line.first(), line.last()) || line.size() == 1)
-        line.append(line.first());
-
     DistributedLoadItem* copy = load->copyForMesh(load->id());
     copy->setLine(line);
     copy->setPos(origin);
