@@ -24,7 +24,9 @@ int DistributedLoadItem::nextId() {
 }
 
 QRectF DistributedLoadItem::boundingRect() const {
-    return points.boundingRect().adjusted(-arrowRadius, -arrowRadius, arrowRadius, arrowRadius);
+    // Two units more for the rim around the arrows.
+    const double grow = arrowRadius + 2;
+    return points.boundingRect().adjusted(-grow, -grow, grow, grow);
 }
 
 void DistributedLoadItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
@@ -35,7 +37,6 @@ void DistributedLoadItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->drawPolygon(points, Qt::WindingFill);
     if (points.isEmpty())
         return;
-    painter->setBrush(brush());
     // A mesh copy holds the y component as typed, the drawn item holds it negated: both show
     // the typed direction.
     const bool meshCopy = qgraphicsitem_cast<EvolveMesh*>(parentItem()) != nullptr;
@@ -45,16 +46,18 @@ void DistributedLoadItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
     const qsizetype count = std::max<qsizetype>(points.size() - 1, 1);
     // A mesh copy acts on every node point (the last point closes the line); the drawn item
     // shows one arrow at the mean of its points.
+    QPainterPath arrows;
     if (meshCopy) {
         for (qsizetype i = 0; i < count; ++i)
-            painter->drawPath(arrow.translated(points.at(i) - tail));
+            arrows.addPath(arrow.translated(points.at(i) - tail));
     } else {
         QPointF mean;
         for (qsizetype i = 0; i < count; ++i)
             mean += points.at(i);
         mean /= static_cast<double>(count);
-        painter->drawPath(arrow.translated(mean - tail));
+        arrows.addPath(arrow.translated(mean - tail));
     }
+    LoadItem::paintOutlined(painter, arrows, brush());
 }
 
 void DistributedLoadItem::highlight(bool on) {

@@ -52,7 +52,8 @@ QCursor FreedomItem::cursor(int freedom) {
 }
 
 QRectF FreedomItem::boundingRect() const {
-    return QRectF(-11.5, -6.5, 18.5, 18.5);
+    // The symbol with its one-unit white rim.
+    return QRectF(-12.5, -7.5, 20.5, 20.5);
 }
 
 void FreedomItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -62,6 +63,15 @@ void FreedomItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         shade.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         shade.fillRect(QRect(0, 0, 17, 17), QColor(0, 0, 0, 100));
     }
+    // A white rim around the symbol keeps it visible on every plate colour.
+    QImage rim = image;
+    {
+        QPainter white(&rim);
+        white.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        white.fillRect(rim.rect(), Qt::white);
+    }
+    for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+        painter->drawImage(QPointF(-11, -6) + offset, rim);
     painter->drawImage(QPointF(-11, -6), image);
 }
 

@@ -1,6 +1,5 @@
 #include "loads/loaditem.h"
 
-#include "engine_link/legendwidget.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
 #include "project/undostack.h"
@@ -63,16 +62,17 @@ QCursor LoadItem::arrowCursor(double fx, double fy, const QColor& colour) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawPath(arrowPath(fx, fy, 32));
+    // Outlined like the arrows of the loads, to stand out on every plate colour.
+    paintOutlined(&painter, arrowPath(fx, fy, 30), colour);
     painter.end();
     return QCursor(pixmap, 32, 32);
 }
 
 QRectF LoadItem::boundingRect() const {
+    // Two units more on every side for the rim around the arrow's tip.
     return QRectF(AnchorOffset - arrowRadius, AnchorOffset - arrowRadius, 2 * arrowRadius,
-                  2 * arrowRadius);
+                  2 * arrowRadius)
+        .adjusted(-2, -2, 2, 2);
 }
 
 QPainterPath LoadItem::shape() const {
@@ -91,13 +91,21 @@ QPainterPath LoadItem::arrow() const {
     return arrowPath(xforce, typedYForce(), static_cast<int>(arrowRadius));
 }
 
+void LoadItem::paintOutlined(QPainter* painter, const QPainterPath& arrows, const QBrush& fill) {
+    QPen rim(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    rim.setCosmetic(true);
+    painter->setPen(rim);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(arrows);
+    QPen outline(Qt::black, 1);
+    outline.setCosmetic(true);
+    painter->setPen(outline);
+    painter->setBrush(fill);
+    painter->drawPath(arrows);
+}
+
 void LoadItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    painter->setPen(pen());
-    painter->setBrush(brush());
-    // Over a stress picture the arrow gets a black outline so it stays visible.
-    if (LegendWidget::isShown())
-        painter->setPen(QPen(Qt::black));
-    painter->drawPath(arrow());
+    paintOutlined(painter, arrow(), brush());
 }
 
 void LoadItem::highlight(bool on) {

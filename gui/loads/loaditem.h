@@ -30,6 +30,9 @@ public:
 
     /// The arrow with its tail at (32, 32) and its tip `size` away in direction (fx, -fy).
     static QPainterPath arrowPath(double fx, double fy, int size);
+    // Paints arrows filled with `fill` inside a white rim and a black outline, so that they
+    // stand out on every plate colour and on the white background alike.
+    static void paintOutlined(QPainter* painter, const QPainterPath& arrows, const QBrush& fill);
     /// A 64 x 64 cursor showing the arrow for (fx, fy) in `colour`, hot spot at the tail.
     static QCursor arrowCursor(double fx, double fy, const QColor& colour);
 
