@@ -9,10 +9,26 @@
 
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+// Without a display the platform plugin remarks on every window the batch run paints off
+// screen ("This plugin does not support propagateSizeHints()"): nothing a user can act on.
+void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // The batch mode, the help and the version need no display.
-    if (CommandLine::needsNoDisplay(argc, argv))
+    if (CommandLine::needsNoDisplay(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        defaultHandler = qInstallMessageHandler(quietPlatform);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Strukta");
     QApplication::setOrganizationName("Northfold");

@@ -113,6 +113,8 @@ void TestBatch::analysisOfTheExamples() {
                       QStringLiteral("--picture"), picture, QStringLiteral("--summary"), summary,
                       QStringLiteral("--workspace"), home.filePath(QStringLiteral("ws"))});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // Painting off screen draws no remarks from the platform plugin.
+    QVERIFY2(!run.err.contains(QStringLiteral("plugin does not support")), qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Analysis finished")));
     QVERIFY(run.out.contains(QStringLiteral("Picture saved to ") + picture));
     QVERIFY(run.out.endsWith(QStringLiteral("strukta: finished cleanly\n")));
