@@ -282,6 +282,7 @@ void EngineRun::runOptimization(const QString& parametersText, bool newRun,
                                 const std::function<QString()>& writeModel) {
     if (newRun)
         current = 0;
+    stoppedByUser = false;
     endPreviousRun();
     QString failure;
     if (newRun)
@@ -442,9 +443,11 @@ void EngineRun::esoFinished() {
             showFinished("Optimization converged to a solution");
             emit resultsAvailable();
         } else if (report.contains("maximum iteration")) {
+            // Iterations are numbered from 0: the last one's number is one less than the
+            // iterations run, which the parameters dialog counts.
             showFinished(QString("Optimization reached the specified maximum iterations %1 "
                                  "before converging on a solution.")
-                             .arg(current));
+                             .arg(current + 1));
             emit resultsAvailable();
         } else if (report.contains("fea error")) {
             // The report has been lower-cased, so its "FEA error" is searched in lower case.
@@ -484,16 +487,21 @@ void EngineRun::esoCanceled() {
     if (readIterationFile(iteration) && iteration > current)
         current = iteration;
     last = current;
+    stoppedByUser = true;
     emit iterationChanged(current);
     emit optimizationStopped();
     // What was computed stays: the iterations done can be reviewed, and a box says where the
     // run ended. It leaves the window usable, as the progress box did.
     delete stoppedBox;
+    QString summary = RunProgress::summary(current);
+    if (!summary.isEmpty())
+        summary.prepend("\n\n");
     stoppedBox = new QMessageBox(
         QMessageBox::Information, "TOPAX stopped",
         QString("The optimization was stopped at iteration %1. The iterations done can be "
                 "reviewed; Revert returns to the design domain.")
-            .arg(current),
+                .arg(current) +
+            summary,
         QMessageBox::Ok, owner, Qt::Dialog);
     stoppedBox->setWindowModality(Qt::NonModal);
     stoppedBox->setAttribute(Qt::WA_DeleteOnClose);

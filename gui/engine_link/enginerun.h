@@ -69,6 +69,8 @@ public:
     // optimization being run, for its progress bars and the iteration read-out.
     void setRunTargets(int maxIterations, double targetVolumeFraction);
     int maxIterations() const { return iterationLimit; }
+    // Whether the last optimization was ended by Stop (until the next one starts).
+    bool wasStopped() const { return stoppedByUser; }
     double targetVolumeFraction() const { return volumeTarget; }
     // The box shown while the engine runs or a movie has ended; null when none is shown.
     QMessageBox* progressBox() const { return box; }
@@ -140,6 +142,7 @@ private:
     int current = 0;
     int last = 0;
     int iterationLimit = 0;
+    bool stoppedByUser = false;
     double volumeTarget = 0;
     QByteArray outText;
     QByteArray errText;

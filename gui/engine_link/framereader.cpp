@@ -173,6 +173,7 @@ FrameReader::Stresses FrameReader::stressesOf(QHash<int, double> stressOfPlate,
     const auto [lowest, highest] =
         std::minmax_element(stresses.stressOfPlate.cbegin(), stresses.stressOfPlate.cend());
     stresses.levels = ResultDisplay::bandLevels(*lowest, *highest);
+    stresses.highest = *highest;
     // A structure without any stress (no load) is shown in the lowest band, not the highest.
     const bool unstressed = *lowest == 0.0 && *highest == 0.0;
     stresses.bandOfPlate.assign(layout.plateIds.size(), -1);

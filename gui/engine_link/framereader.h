@@ -47,6 +47,7 @@ public:
         bool read = false;
         QHash<int, double> stressOfPlate; // plate id -> stress
         QList<double> levels;             // the legend's band levels, highest first
+        double highest = 0;               // the largest stress, the top of band 0
         std::vector<int> bandOfPlate;     // by plate index, -1: no stress
     };
     struct Displacements {

@@ -160,7 +160,11 @@ void IterationReview::applyFrame(FrameReader::Frame frame) {
 
 QString IterationReview::iterationText(int iteration) const {
     const int of = run->isRunning() ? run->maxIterations() : run->currentIteration();
-    QString text = QString("Iteration %1 of %2").arg(iteration).arg(of);
+    // The last iteration of a stopped run says so: "of n" alone would read as a finished run.
+    const bool stoppedHere =
+        !run->isRunning() && run->wasStopped() && iteration == run->currentIteration();
+    QString text = stoppedHere ? QString("Stopped at iteration %1").arg(iteration)
+                               : QString("Iteration %1 of %2").arg(iteration).arg(of);
     HistoryPlot::History history;
     if (!readHistory(std::max(iteration, of), history))
         return text;

@@ -13,8 +13,9 @@ LegendWidget::LegendWidget() : QWidget(nullptr) {
     setWindowTitle("Legend");
     for (int i = 0; i < BandCount; ++i)
         bandColours.append(bandColour(i));
-    // Room for the largest displacement, the caption and all thirty bands with their values.
-    resize(200, 40 + 40 + 5 + 20 * BandCount + 20);
+    // Room for the largest displacement, the caption, the largest value, all thirty bands with
+    // their ranges and the smallest value.
+    resize(260, 40 + 40 + 20 + 5 + 20 * BandCount + 20 + 20);
 }
 
 LegendWidget* LegendWidget::instance() {
@@ -31,10 +32,31 @@ QColor LegendWidget::bandColour(int band) {
     return QColor::fromHsv((band * 10 + 300) % 360, 255, 255, 255);
 }
 
-void LegendWidget::setLevels(const QList<double>& levels) {
+void LegendWidget::setLevels(const QList<double>& levels, double largest) {
     bandLevels = levels;
+    largestLevel = largest;
     fitTexts();
     update();
+}
+
+void LegendWidget::setLevels(const QList<double>& levels) {
+    const double step = levels.size() > 1 ? levels.at(0) - levels.at(1) : 0.0;
+    setLevels(levels, levels.isEmpty() ? 0.0 : levels.at(0) + step);
+}
+
+QString LegendWidget::largestText() const {
+    return bandLevels.isEmpty() ? QString() : tr("largest %1").arg(levelText(largestLevel));
+}
+
+QString LegendWidget::smallestText() const {
+    return bandLevels.isEmpty() ? QString() : tr("smallest %1").arg(levelText(bandLevels.last()));
+}
+
+QString LegendWidget::bandText(int band) const {
+    if (band < 0 || band >= bandLevels.size())
+        return {};
+    const double upper = band == 0 ? largestLevel : bandLevels.at(band - 1);
+    return tr("%1 to %2").arg(levelText(bandLevels.at(band)), levelText(upper));
 }
 
 void LegendWidget::setLargestDisplacement(double magnitude, int node) {
@@ -51,8 +73,10 @@ int LegendWidget::widthForTexts() const {
     int widest =
         metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, largestDisplacementText())
             .width();
-    for (double level : bandLevels)
-        widest = std::max(widest, 90 + metrics.horizontalAdvance(levelText(level)));
+    for (int band = 0; band < bandLevels.size(); ++band)
+        widest = std::max(widest, 90 + metrics.horizontalAdvance(bandText(band)));
+    widest = std::max({widest, metrics.horizontalAdvance(largestText()),
+                       metrics.horizontalAdvance(smallestText())});
     return 10 + widest + 10;
 }
 
@@ -90,11 +114,15 @@ void LegendWidget::paintEvent(QPaintEvent*) {
         painter.translate(0, 40);
     }
     painter.drawText(0, 20, "Stress (MPa)");
-    painter.translate(0, 40);
+    painter.translate(0, 25);
+    // The largest value tops the bands and the smallest closes them; each band states its range.
+    painter.drawText(0, 15, largestText());
+    painter.translate(0, 20);
     const int count = std::min<int>(bandLevels.size(), bandColours.size());
     for (int i = 0; i < count; ++i) {
         painter.setBrush(QBrush(bandColours[i], Qt::SolidPattern));
         painter.drawRect(QRect(0, 20 * i, 80, 20).adjusted(0, 0, -1, -1));
-        painter.drawText(90, 20 * i + 15, levelText(bandLevels[i]));
+        painter.drawText(90, 20 * i + 15, bandText(i));
     }
+    painter.drawText(0, 20 * count + 15, smallestText());
 }

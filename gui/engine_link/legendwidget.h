@@ -18,12 +18,21 @@ public:
     // Whether the shared window exists and is visible, without creating it.
     static bool isShown();
 
-    // Band levels, highest first; level k is the lower bound of band k.
+    // Band levels, highest first; level k is the lower bound of band k, and the upper bound of
+    // band k + 1. Band 0 reaches up to the largest value; without it, one band step above
+    // level 0 is taken.
+    void setLevels(const QList<double>& levels, double largest);
     void setLevels(const QList<double>& levels);
     /// Band levels in pascals, as the engine writes stresses.
     const QList<double>& levels() const { return bandLevels; }
     /// A level as the legend shows it: in MPa, under "Stress (MPa)".
     static QString levelText(double pascals);
+    // The largest and the smallest value (MPa) as the legend states them above and below the
+    // bands; empty before the first result.
+    QString largestText() const;
+    QString smallestText() const;
+    // The range of band k in MPa, lower bound first: "a to b".
+    QString bandText(int band) const;
     static QColor bandColour(int band);
     // The largest displacement magnitude (m) and its node number, stated below the bands;
     // node 0 states nothing.
@@ -40,6 +49,7 @@ private:
     void fitTexts();
 
     QList<double> bandLevels;
+    double largestLevel = 0;
     QVector<QColor> bandColours;
     double largestMagnitude = 0;
     int largestNode = 0;

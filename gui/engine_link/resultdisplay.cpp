@@ -121,7 +121,7 @@ int ResultDisplay::applyStresses(EvolveMesh* mesh, FrameReader::Stresses read) {
     if (!read.read || read.bandOfPlate.size() != size_t(plates.size()))
         return 0;
     LegendWidget* legend = LegendWidget::instance();
-    legend->setLevels(read.levels);
+    legend->setLevels(read.levels, read.highest);
 
     QList<QColor> colours;
     for (int band = 0; band < LegendWidget::BandCount; ++band)

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,9 +118,10 @@ void TestOptimizationRuns::optimizationRun() {
     QCOMPARE(QString::fromUtf8(fixture.readWorkspaceFile("Parameters.txt")),
              parameters.parametersText());
     // The specified message, then the summary of the last line of "Result.txt".
-    const QString outcome = QString("Optimization reached the specified maximum iterations %1 "
-                                    "before converging on a solution.")
-                                .arg(run->currentIteration());
+    // Four iterations as the dialog counts them, numbered 0 to 3.
+    QCOMPARE(run->currentIteration(), 3);
+    const QString outcome = QString("Optimization reached the specified maximum iterations 4 "
+                                    "before converging on a solution.");
     QVERIFY2(message.startsWith(outcome + "\n\n"), qPrintable(message));
     const QStringList last = QString::fromUtf8(fixture.readWorkspaceFile("Result.txt"))
                                  .split('\n', Qt::SkipEmptyParts)
@@ -129,7 +131,7 @@ void TestOptimizationRuns::optimizationRun() {
     // The summary is the paragraph after the outcome; any warnings of the engine follow it.
     const QStringList summary = message.mid(outcome.size() + 2).section("\n\n", 0, 0).split('\n');
     QCOMPARE(summary.size(), 3);
-    QCOMPARE(summary[0], "Iterations run: " + last[0]);
+    QCOMPARE(summary[0], QString("Iterations run: %1").arg(last[0].toInt() + 1));
     QVERIFY(summary[1].startsWith("Final volume fraction: "));
     QVERIFY(summary[2].startsWith("Final mean compliance: "));
     QVERIFY(qFuzzyCompare(summary[1].section(": ", 1).toDouble(), last[1].toDouble()));
@@ -187,6 +189,10 @@ void TestOptimizationRuns::cancelOptimization() {
     QSignalSpy shown(mesh, &EvolveMesh::iterationShown);
     QVERIFY(polled.wait(120000));
     QVERIFY(run->progressBox()->text().startsWith("Currently running iteration = "));
+    // The bar's count stands beside it, where the filled part cannot hide a digit.
+    auto* barText = run->progressBox()->findChild<QLabel*>("iterationProgressText");
+    QVERIFY(barText);
+    QCOMPARE(barText->text(), QString("%1 of 999").arg(run->currentIteration()));
     // While the engine runs, the iteration shown is counted against the iteration limit. It
     // reaches the plates once read, after the poll.
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
@@ -203,9 +209,12 @@ void TestOptimizationRuns::cancelOptimization() {
     const QByteArray iteration = fixture.readWorkspaceFile("Iteration.txt");
     QVERIFY(run->currentIteration() >= iteration.trimmed().toInt());
     QVERIFY(run->currentIteration() >= 1);
-    // Once stopped, against the last iteration the engine completed.
-    QVERIFY2(shown.last()[0].toString().contains(QString(" of %1").arg(run->currentIteration())),
-             qPrintable(shown.last()[0].toString()));
+    // Once stopped, the read-out says so at the last iteration the engine completed, with
+    // that iteration's figures.
+    const QString stoppedText = shown.last()[0].toString();
+    QVERIFY2(stoppedText.startsWith(
+                 QString("Stopped at iteration %1: volume fraction ").arg(run->currentIteration())),
+             qPrintable(stoppedText));
     QVERIFY(QFile::exists(fixture.workspaceFile("BMesh000.txt")));
     QVERIFY(QFile::exists(fixture.workspaceFile("Result.txt")));
     // The engine is gone: nothing changes any more and no completion is reported.
@@ -426,7 +435,7 @@ void TestOptimizationRuns::lostLoadPathIsShown() {
     QVERIFY2(report.contains("Warning: the structure lost its load path"), qPrintable(report));
     QCOMPARE(title, QString("TOPAX Finished"));
     QCOMPARE(icon, QMessageBox::Warning);
-    QVERIFY2(text.startsWith("Optimization reached the specified maximum iterations 19 "
+    QVERIFY2(text.startsWith("Optimization reached the specified maximum iterations 20 "
                              "before converging on a solution.\n\n"),
              qPrintable(text));
     for (const QString& line : report.split('\n'))

@@ -125,6 +125,15 @@ void TestWorkbenchRuns::analysisThenOptimization() {
     const double band = std::abs(levels.at(1) - levels.at(0));
     QVERIFY2(highest <= top && top <= highest + band * 1.000001,
              qPrintable(QString("top band %1 Pa, largest stress %2 Pa").arg(highest).arg(top)));
+    // The legend states the largest and the smallest stress as they are.
+    double bottom = top;
+    for (qsizetype k = 0; k < vms.size() / 8; ++k)
+        bottom = std::min(bottom, qFromLittleEndian<double>(vms.constData() + 8 * k));
+    QCOMPARE(LegendWidget::instance()->largestText(), "largest " + LegendWidget::levelText(top));
+    QCOMPARE(LegendWidget::instance()->smallestText(),
+             "smallest " + LegendWidget::levelText(bottom));
+    QCOMPARE(LegendWidget::instance()->bandText(0),
+             LegendWidget::levelText(levels.at(0)) + " to " + LegendWidget::levelText(top));
     const double label = LegendWidget::levelText(highest).toDouble();
     QVERIFY2(std::abs(label - top / 1e6) <= band / 1e6 * 1.01,
              qPrintable(QString("top label %1, largest stress %2 MPa").arg(label).arg(top / 1e6)));
@@ -161,7 +170,8 @@ void TestWorkbenchRuns::analysisThenOptimization() {
     QVERIFY(finished.wait(120000));
     QCOMPARE(presetRadius, QString::number(3 * d * fixture.scene->mmInPixel(), 'f', 2).toDouble());
     QCOMPARE(run->currentIteration(), 5);
-    QVERIFY2(summary.contains("\n\nIterations run: 5\n"), qPrintable(summary));
+    // Six iterations, numbered 0 to 5.
+    QVERIFY2(summary.contains("\n\nIterations run: 6\n"), qPrintable(summary));
     const QStringList lastLine = QString::fromUtf8(fixture.readWorkspaceFile("Result.txt"))
                                      .split('\n', Qt::SkipEmptyParts)
                                      .last()
