@@ -137,9 +137,20 @@ void EvolveCanvas::mouseMoveEvent(QMouseEvent* event) {
         } else if (!inside && insideScene) {
             evolveScene->grid()->forgetPointer();
             insideScene = false;
+            emit pointerLeft();
         }
     }
     QGraphicsView::mouseMoveEvent(event);
+}
+
+bool EvolveCanvas::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        if (auto* evolveScene = qobject_cast<EvolveScene*>(scene()); evolveScene && insideScene)
+            evolveScene->grid()->forgetPointer();
+        insideScene = false;
+        emit pointerLeft();
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void EvolveCanvas::mouseReleaseEvent(QMouseEvent* event) {

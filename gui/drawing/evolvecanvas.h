@@ -36,7 +36,12 @@ public:
     // Whether the pointer was inside the scene rectangle at the last mouse move.
     bool isInsideScene() const { return insideScene; }
 
+signals:
+    // The pointer left the scene rectangle or the view: what was read under it is stale.
+    void pointerLeft();
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -32,7 +32,14 @@ void EvolveStatusBar::setMouseCoOrdinates(QPointF pos) {
 }
 
 void EvolveStatusBar::setPlateId(int id) {
-    elementLabel->setText(tr("Element ID %1 ").arg(id, 0, 10));
+    // 0: the pointer is on no element, and the label says nothing.
+    elementLabel->setText(id == 0 ? QString() : tr("Element ID %1 ").arg(id, 0, 10));
+}
+
+void EvolveStatusBar::clearPointerReadouts() {
+    coordinateLabel->clear();
+    elementLabel->clear();
+    resultLabel->clear();
 }
 
 void EvolveStatusBar::setResultReadout(const QString& text) {

@@ -24,7 +24,10 @@ public:
 
 public slots:
     void setMouseCoOrdinates(QPointF pos);
+    // The element under the pointer; 0 clears it.
     void setPlateId(int id);
+    // The pointer has left the drawing area: its position, element and results go.
+    void clearPointerReadouts();
     // The results under the pointer and the iteration shown; an empty text clears them.
     void setResultReadout(const QString& text);
     void setIterationText(const QString& text);

@@ -317,7 +317,18 @@ void EvolveMesh::absorbItem(QGraphicsItem* item) {
     }
 }
 
-QRegion EvolveMesh::effectiveRegion(QGraphicsItem* shape) const {
+QRegion EvolveMesh::designDomain(const QGraphicsScene* scene) {
+    QRegion domain;
+    for (QGraphicsItem* item : scene->items()) {
+        if (item->parentItem() || !ItemType::isShape(item))
+            continue;
+        if (shapeBase(item)->evolveMode() != Subtraction)
+            domain += effectiveRegion(item);
+    }
+    return domain;
+}
+
+QRegion EvolveMesh::effectiveRegion(QGraphicsItem* shape) {
     // Rectangles are exact at any granularity; curves and polygons are taken pixel by pixel.
     QRegion region = shape->type() == ItemType::Rectangle
                          ? shape->boundingRegion(shape->sceneTransform())
@@ -498,6 +509,11 @@ void EvolveMesh::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
     const int shape = sceneMode();
     dragMoved = false;
+    // Shift+click in Select mode picks the drawn shape under the mesh (the scene does that).
+    if (shape == EvolveScene::Select && mode == None && (event->modifiers() & Qt::ShiftModifier)) {
+        event->ignore();
+        return;
+    }
     if (mode == AddPlates || mode == DeletePlates) {
         dragging = true; // the plate under the press has already applied the edit rule
     } else if (shape == EvolveScene::FreedomRect || shape == EvolveScene::Select) {
@@ -592,11 +608,19 @@ bool EvolveMesh::constrainRectangle(const QRectF& rect) {
 
 void EvolveMesh::selectInRectangle(const QRectF& rect) {
     plateSelection->clear();
-    // Plates count when they touch the rectangle, even at a single corner.
+    // The rectangle marks what it takes: the plates wholly inside it and the loads and
+    // constraints at nodes inside it. Over the structure these are its plates, which Delete
+    // removes; over no plate of the structure, the empty cells, to be marked as design.
+    QList<PlateItem*> inside;
+    bool structure = false;
     for (PlateItem* plate : std::as_const(plateList)) {
-        const QRectF box = plate->polygon().boundingRect();
-        if (box.left() <= rect.right() && rect.left() <= box.right() &&
-            box.top() <= rect.bottom() && rect.top() <= box.bottom())
+        if (!rect.contains(plate->polygon().boundingRect()))
+            continue;
+        structure = structure || plate->isOn();
+        inside.append(plate);
+    }
+    for (PlateItem* plate : std::as_const(inside)) {
+        if (plate->isOn() == structure)
             plateSelection->addPlate(plate);
     }
     const QList<QGraphicsItem*> touched = scene()->items(rect);
@@ -612,10 +636,14 @@ void EvolveMesh::selectInRectangle(const QRectF& rect) {
             if (rect.contains(item->pos()))
                 addToSelection(item);
             break;
-        case DistributedLoadItem::Type:
-            if (item->boundingRect().translated(item->pos()).intersects(rect))
+        case DistributedLoadItem::Type: {
+            const QPolygonF line =
+                static_cast<DistributedLoadItem*>(item)->line().translated(item->pos());
+            if (std::any_of(line.cbegin(), line.cend(),
+                            [&rect](const QPointF& p) { return rect.contains(p); }))
                 addToSelection(item);
             break;
+        }
         default:
             break;
         }
@@ -704,15 +732,20 @@ void EvolveMesh::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 void EvolveMesh::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
     if (elementNumbers.isEmpty() || !scene())
         return;
+    // The number of the element under the pointer; 0 (nothing to show) off the structure.
+    int number = 0;
     const QList<QGraphicsItem*> under = scene()->items(event->scenePos());
     for (QGraphicsItem* item : under) {
         if (auto* plate = qgraphicsitem_cast<PlateItem*>(item)) {
-            const auto it = elementNumbers.constFind(plate->id());
-            if (it != elementNumbers.cend())
-                emit updatePlateId(it.value());
-            return;
+            number = elementNumbers.value(plate->id(), 0);
+            break;
         }
     }
+    emit updatePlateId(number);
+}
+
+void EvolveMesh::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
+    emit updatePlateId(0);
 }
 
 void EvolveMesh::keyPressEvent(QKeyEvent* event) {

@@ -45,6 +45,9 @@ public:
     /// Applies one drawn item: shapes switch plates on or off, loads and constraints get a
     /// node-attached copy. Other items are ignored.
     void absorbItem(QGraphicsItem* item);
+    /// Where the shapes of a scene would switch plates on (scene units): every design and
+    /// non-design shape less what subtractions above it cut away.
+    static QRegion designDomain(const QGraphicsScene* scene);
     /// The node at exactly that position (within 1e-8), or null.
     MeshNode* nodeAt(const QPointF& p) const;
     /// The plate of the grid cell containing `p` (last row and column included), or null.
@@ -121,6 +124,7 @@ public:
 
 signals:
     void movieStopped();
+    // The element number under the pointer; 0 when the pointer is on no element.
     void updatePlateId(int id);
     // The iteration whose design is shown, as one line (empty: none).
     void iterationShown(const QString& text);
@@ -134,11 +138,12 @@ protected:
     bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int sceneMode() const;
-    QRegion effectiveRegion(QGraphicsItem* shape) const;
+    static QRegion effectiveRegion(QGraphicsItem* shape);
     void applyRegion(const QRegion& region, int kind, const struct MaterialRecord& material);
     void attachLoadCopy(LoadItem* load);
     DistributedLoadItem* attachDistributedLoadCopy(DistributedLoadItem* load);

@@ -457,14 +457,12 @@ void TestEvolveMesh::rubberBandSelectionRules() {
     QCOMPARE(selectedLoad->anchorPoint(), QPointF(400, 300));
     QVERIFY(selectedLoad->isHighlighted());
 
-    // A band touching only the corner (500, 500) of the plate (450, 450) selects that plate.
-    drag(&scene, QPointF(500, 500), {QPointF(520, 520)}, QPointF(540, 540));
+    // A band takes the plates wholly inside it, not those it only touches or crosses.
+    drag(&scene, QPointF(500, 500), {QPointF(520, 520)}, QPointF(560, 560));
     QList<int> ids;
     for (const PlateItem* plate : mesh->selectionItem()->plates())
         ids.append(plate->id());
-    QVERIFY(ids.contains(plateIdAt(450, 450)));
-    QVERIFY(ids.contains(plateIdAt(500, 500)));
-    QVERIFY(!ids.contains(plateIdAt(400, 450)));
+    QCOMPARE(ids, QList<int>{plateIdAt(500, 500)});
     QVERIFY(mesh->selection().isEmpty());
     QVERIFY(!selectedLoad->isHighlighted());
 }
@@ -477,8 +475,8 @@ void TestEvolveMesh::deleteKeySwitchesOffSelectedPlates() {
     scene.createMesh();
     EvolveMesh* mesh = scene.meshItem();
     scene.setDrawShape(EvolveScene::Select);
-    // Touches the column x = 150 and the row y = 100 along their edges.
-    drag(&scene, QPointF(60, 60), {QPointF(80, 80)}, QPointF(150, 100));
+    // Holds three columns and two rows of plates, edges included.
+    drag(&scene, QPointF(0, 0), {QPointF(80, 80)}, QPointF(150, 100));
     QVERIFY(mesh->selection().isEmpty());
     QCOMPARE(mesh->selectionItem()->plates().size(), 6);
     QVERIFY(mesh->hasFocus());
@@ -503,12 +501,13 @@ void TestEvolveMesh::selectionMenuMarksPlates() {
     QFETCH(int, entry);
     QFETCH(int, mode);
     EvolveScene scene;
-    addRectangle(scene, QRectF(100, 100, 50, 50), NonDesign); // one of the selected plates is on
+    addRectangle(scene, QRectF(100, 100, 50, 50), NonDesign); // not under the band
     scene.createMesh();
     EvolveMesh* mesh = scene.meshItem();
     scene.setDrawShape(EvolveScene::Select);
-    drag(&scene, QPointF(110, 110), {QPointF(150, 120)}, QPointF(190, 140));
-    QCOMPARE(mesh->selectionItem()->plates().size(), 2); // (100, 100) on, (150, 100) off
+    // Over no plate of the structure the band takes the empty cells wholly inside it.
+    drag(&scene, QPointF(150, 100), {QPointF(200, 120)}, QPointF(250, 150));
+    QCOMPARE(mesh->selectionItem()->plates().size(), 2); // (150, 100) and (200, 100), off
     QStringList texts;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

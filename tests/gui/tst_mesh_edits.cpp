@@ -245,8 +245,9 @@ void TestMeshEdits::clickSelectsNoInvisiblePlate() {
     SceneEvents::click(&scene, QPointF(120, 120));
     QCOMPARE(mesh->selectionItem()->plates().size(), 1);
 
-    // The rubber band takes plates off the structure too; marking them is one undo step.
-    SceneEvents::drag(&scene, QPointF(310, 110), QPointF(390, 190));
+    // Over no plate of the structure the rubber band takes the empty cells; marking them is
+    // one undo step.
+    SceneEvents::drag(&scene, QPointF(300, 100), QPointF(400, 200));
     const QList<PlateItem*> selected = mesh->selectionItem()->plates();
     QVERIFY(!selected.isEmpty());
     const int steps = applicationUndoStack()->count();
