@@ -13,12 +13,14 @@
 
 namespace {
 
-// One row of the action table. Texts are translated in the context "StruktaClass".
+// One row of the action table. Texts are translated in the context "StruktaClass". A menu
+// shows an action by its text and a toolbar by its tool tip, so the tool tip is always the text
+// without its mnemonic, followed by the shortcut; a longer explanation goes into the status tip.
 struct ActionRow {
     const char* name;
     const char* text;
-    const char* toolTip;  // null: Qt derives it from the text
-    const char* iconText; // null: the text
+    const char* statusTip; // null: none
+    const char* iconText;  // null: the text
     const char* shortcut;
     const char* icon;   // file under ":/Strukta/Resources/", null: none
     const char* onIcon; // second file for the checked state
@@ -34,55 +36,55 @@ const ActionRow actionTable[] = {
     {"actionNew", TR("&New"), nullptr, nullptr, "Ctrl+N", nullptr, nullptr, false, false, true},
     {"actionOpen", TR("&Open"), nullptr, nullptr, "Ctrl+O", nullptr, nullptr, false, false, true},
     {"action_Save", TR("&Save"), nullptr, nullptr, "Ctrl+S", nullptr, nullptr, false, false, true},
-    {"action_Print", TR("&Print"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, false},
-    {"actionP_rint_Setup", TR("P&rint Setup"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, false},
+    {"action_Print", TR("&Print"), TR("Print the drawing area"), nullptr, "Ctrl+P", nullptr, nullptr, false, false, true},
+    {"actionP_rint_Setup", TR("P&rint Setup"), TR("Choose the printer, paper and orientation"), nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionE_xit", TR("E&xit"), nullptr, nullptr, "Ctrl+Q", nullptr, nullptr, false, false, true},
-    {"actionCut", TR("Cut"), nullptr, nullptr, "Ctrl+X", nullptr, nullptr, false, false, true},
+    {"actionCut", TR("Cu&t"), nullptr, nullptr, "Ctrl+X", nullptr, nullptr, false, false, true},
     {"action_Copy", TR("&Copy"), nullptr, nullptr, "Ctrl+C", nullptr, nullptr, false, false, true},
-    {"actionPaste", TR("Paste"), nullptr, nullptr, "Ctrl+V", nullptr, nullptr, false, false, true},
+    {"actionPaste", TR("&Paste"), nullptr, nullptr, "Ctrl+V", nullptr, nullptr, false, false, true},
     {"actionDelete", TR("&Delete"), TR("Delete the selected shapes, loads, constraints and plates"), nullptr, "Del", nullptr, nullptr, false, false, true},
-    {"actionHelp", TR("&Getting Started"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionHelp", TR("&Getting Started"), TR("Open the guide to a first design"), nullptr, "F1", nullptr, nullptr, false, false, true},
     {"actionAbout", TR("&About"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
-    {"actionZoom_In", TR("Zoom In"), nullptr, nullptr, "Ctrl++", "zoomin.png", nullptr, false, false, true},
-    {"actionZoom_Out", TR("Zoom Out"), nullptr, nullptr, "Ctrl+-", "zoomout.png", nullptr, false, false, true},
-    {"actionZoom_Factor", TR("Zoom Factor"), nullptr, nullptr, nullptr, "zoomfactor.png", nullptr, false, false, true},
-    {"actionFit_to_Window", TR("Fit to Window"), TR("Fit the mesh, or the drawing, to the window"), nullptr, "Ctrl+0", "zoomfit.png", nullptr, false, false, true},
+    {"actionZoom_In", TR("Zoom &In"), nullptr, nullptr, "Ctrl++", "zoomin.png", nullptr, false, false, true},
+    {"actionZoom_Out", TR("Zoom &Out"), nullptr, nullptr, "Ctrl+-", "zoomout.png", nullptr, false, false, true},
+    {"actionZoom_Factor", TR("&Zoom Factor"), nullptr, nullptr, nullptr, "zoomfactor.png", nullptr, false, false, true},
+    {"actionFit_to_Window", TR("&Fit to Window"), TR("Fit the mesh, or the drawing, to the window"), nullptr, "Ctrl+0", "zoomfit.png", nullptr, false, false, true},
     {"actionDraw", TR("Draw"), nullptr, nullptr, nullptr, "Draw.png", nullptr, true, false, true},
-    {"actionDraw_Evolvable", TR("Draw Design"), TR("Draw designable region"), nullptr, nullptr, "evolvable.png", nullptr, true, true, true},
-    {"actionDraw_non_evolvable", TR("Draw Non-Design"), TR("Draw non-designable region"), nullptr, nullptr, "Non-evolvable.png", nullptr, true, false, true},
-    {"actionEllipse", TR("Ellipse"), nullptr, nullptr, nullptr, "ellipse.png", nullptr, true, false, true},
-    {"actionRectangle", TR("Rectangle"), nullptr, nullptr, nullptr, "rectangle.png", nullptr, true, false, true},
-    {"actionPolygon", TR("Polygon"), TR("Polygon (ctrl-click to complete)"), nullptr, nullptr, "polygon.png", nullptr, true, false, true},
-    {"actionSelect_region", TR("Select region"), nullptr, nullptr, nullptr, "selectregion.png", nullptr, true, false, true},
-    {"actionClear_screen", TR("Clear screen"), nullptr, nullptr, nullptr, "clearscreen.png", nullptr, false, false, true},
+    {"actionDraw_Evolvable", TR("Draw &designable region"), TR("New shapes are material the optimization may remove"), TR("Draw Design"), "D", "evolvable.png", nullptr, true, true, true},
+    {"actionDraw_non_evolvable", TR("Draw &non-designable region"), TR("New shapes are material that always stays"), TR("Draw Non-Design"), "N", "Non-evolvable.png", nullptr, true, false, true},
+    {"actionEllipse", TR("&Ellipse"), TR("Drag out an ellipse"), nullptr, "E", "ellipse.png", nullptr, true, false, true},
+    {"actionRectangle", TR("&Rectangle"), TR("Drag out a rectangle"), nullptr, "R", "rectangle.png", nullptr, true, false, true},
+    {"actionPolygon", TR("&Polygon (ctrl-click to complete)"), TR("Click the corners; Ctrl+click places the last one and closes the polygon"), TR("Polygon"), "P", "polygon.png", nullptr, true, false, true},
+    {"actionSelect_region", TR("&Select region"), TR("Select shapes (Shift+click one under the mesh), drag over the mesh to select nodes and plates"), nullptr, "S", "selectregion.png", nullptr, true, false, true},
+    {"actionClear_screen", TR("C&lear screen"), TR("Remove every shape, the mesh, the loads and the constraints"), nullptr, nullptr, "clearscreen.png", nullptr, false, false, true},
     {"actionAnti_Aliasing", TR("Anti-Aliasing"), nullptr, nullptr, nullptr, nullptr, nullptr, true, true, true},
-    {"actionWidth_mm", TR("Specify display width"), nullptr, nullptr, nullptr, "widthmm.png", nullptr, false, false, true},
-    {"actionDraw_Mesh", TR("Draw Mesh"), TR("Generate finite element mesh"), nullptr, nullptr, "createmesh.png", nullptr, false, false, true},
-    {"actionDelete_plate", TR("Delete plate"), TR("Delete elements from mesh"), nullptr, nullptr, "deleteplate.png", nullptr, true, false, true},
-    {"actionClear_Mesh", TR("Clear Mesh"), TR("Delete entire finite element mesh"), nullptr, nullptr, "clearmesh.png", nullptr, false, false, true},
-    {"actionDraw_plate", TR("Draw plate"), TR("Add new elements to mesh"), nullptr, nullptr, "createplate.png", nullptr, true, false, true},
-    {"actionLoad", TR("Load"), TR("Apply point load"), TR("Apply load"), nullptr, "load.png", nullptr, true, false, true},
-    {"actionFreedom", TR("Freedom"), TR("Apply constraint to individual nodes"), TR("Apply freedom condition"), nullptr, "freedom.png", nullptr, true, false, true},
-    {"actionDistributedLoad", TR("Distributed Load"), TR("Apply distributed Load"), TR("Distributed Load"), nullptr, "distributedload.png", nullptr, true, false, true},
-    {"actionFEA", TR("FEA"), TR("Carry out FEA"), nullptr, nullptr, "fea.png", nullptr, false, false, true},
-    {"actionESO", TR("TOPAX"), TR("Start TOPAX"), nullptr, nullptr, "Opt.png", nullptr, false, false, true},
-    {"actionUnEvolve", TR("Show intermediate design"), TR("Show intermediate design"), nullptr, nullptr, "Interm.png", nullptr, false, false, true},
-    {"actionPlot", TR("Plot"), TR("Plot TOPAX histories"), nullptr, nullptr, "plot.png", nullptr, false, false, true},
-    {"actionMovie", TR("Movie"), nullptr, nullptr, nullptr, "movie.png", nullptr, true, false, true},
-    {"actionRevert", TR("Revert"), nullptr, nullptr, nullptr, "revert.png", nullptr, false, false, true},
-    {"actionSavePicture", TR("Save picture"), TR("Save display area to an image file"), TR("Save picture"), nullptr, "SaveScreenshot.png", nullptr, false, false, true},
-    {"actionSet_Property", TR("Set material property"), TR("Set material property"), nullptr, nullptr, "setProperties.PNG", nullptr, false, false, true},
-    {"actionShow_Stresses", TR("Show Stresses"), TR("Show stresses"), nullptr, nullptr, "showstresses.PNG", "showstresseson.png", true, false, true},
-    {"actionShow_Displacements", TR("Show Displacements"), TR("Show displacements"), nullptr, nullptr, "showdisplacements.PNG", "showdisplacementson.png", true, false, true},
-    {"actionCircle", TR("Draw Circle"), TR("Draw circle"), TR("Draw Circle"), nullptr, "circle.png", nullptr, true, false, true},
-    {"actionGrid_Width", TR("Grid Width"), nullptr, nullptr, nullptr, "gridwidthmm.PNG", nullptr, false, false, true},
-    {"actionShow_Grid", TR("Show Grid"), TR("Show grid"), nullptr, nullptr, "gridon.PNG", nullptr, true, false, true},
-    {"actionSquare", TR("Draw Square"), nullptr, nullptr, nullptr, "square.png", nullptr, true, false, true},
-    {"actionSubtraction", TR("Subtraction"), nullptr, nullptr, nullptr, "subtract.PNG", nullptr, true, false, true},
-    {"actionFreedomRectSelect", TR("Multiple Freedom Node"), TR("Apply constraint to multiple nodes"), nullptr, nullptr, "multifreedoms.PNG", nullptr, true, false, true},
-    {"actionExport_Model", TR("Export Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
-    {"actionImport_Model", TR("Import Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
-    {"actionExport_Design", TR("Export Design..."), TR("Export the design shown as SVG, DXF or STL"), nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionWidth_mm", TR("Specify display &width"), TR("How many metres the drawing area is wide"), nullptr, nullptr, "widthmm.png", nullptr, false, false, true},
+    {"actionDraw_Mesh", TR("&Generate finite element mesh"), TR("Cover the design regions with square plates"), TR("Draw Mesh"), "G", "createmesh.png", nullptr, false, false, true},
+    {"actionDelete_plate", TR("Dele&te elements from mesh"), TR("Click plates to take them out of the mesh"), TR("Delete plate"), "T", "deleteplate.png", nullptr, true, false, true},
+    {"actionClear_Mesh", TR("Delete entire finite element &mesh"), nullptr, TR("Clear Mesh"), nullptr, "clearmesh.png", nullptr, false, false, true},
+    {"actionDraw_plate", TR("&Add new elements to mesh"), TR("Click or drag over the mesh to add plates"), TR("Draw plate"), "A", "createplate.png", nullptr, true, false, true},
+    {"actionLoad", TR("Apply point &load"), TR("Asks the force, then each click places a load on the nearest node"), TR("Apply load"), "L", "load.png", nullptr, true, false, true},
+    {"actionFreedom", TR("Apply constraint to &individual nodes"), TR("Asks what is fixed, then each click fixes the nearest node"), TR("Apply freedom condition"), "I", "freedom.png", nullptr, true, false, true},
+    {"actionDistributedLoad", TR("Apply distri&buted Load"), TR("Asks the total force, then each drag spreads it over the nodes along the line"), TR("Distributed Load"), "B", "distributedload.png", nullptr, true, false, true},
+    {"actionFEA", TR("Carry out &FEA"), TR("Analyse the meshed design once"), TR("FEA"), "F5", "fea.png", nullptr, false, false, true},
+    {"actionESO", TR("Start TOPA&X"), TR("Optimize the meshed design"), TR("TOPAX"), "F6", "Opt.png", nullptr, false, false, true},
+    {"actionUnEvolve", TR("Show i&ntermediate design"), nullptr, nullptr, nullptr, "Interm.png", nullptr, false, false, true},
+    {"actionPlot", TR("&Plot TOPAX histories"), nullptr, TR("Plot"), nullptr, "plot.png", nullptr, false, false, true},
+    {"actionMovie", TR("&Movie"), TR("Replay the iterations of the optimization"), nullptr, nullptr, "movie.png", nullptr, true, false, true},
+    {"actionRevert", TR("Re&vert"), TR("Back to the design domain as meshed"), nullptr, nullptr, "revert.png", nullptr, false, false, true},
+    {"actionSavePicture", TR("Save display area to an image &file"), nullptr, TR("Save picture"), nullptr, "SaveScreenshot.png", nullptr, false, false, true},
+    {"actionSet_Property", TR("Set material propert&y"), nullptr, nullptr, "Y", "setProperties.PNG", nullptr, false, false, true},
+    {"actionShow_Stresses", TR("Show s&tresses"), nullptr, TR("Show Stresses"), nullptr, "showstresses.PNG", "showstresseson.png", true, false, true},
+    {"actionShow_Displacements", TR("Show &displacements"), nullptr, TR("Show Displacements"), nullptr, "showdisplacements.PNG", "showdisplacementson.png", true, false, true},
+    {"actionCircle", TR("Draw &circle"), TR("Drag from the centre"), TR("Draw Circle"), "C", "circle.png", nullptr, true, false, true},
+    {"actionGrid_Width", TR("&Grid Width"), TR("The spacing of the grid points in metres"), nullptr, nullptr, "gridwidthmm.PNG", nullptr, false, false, true},
+    {"actionShow_Grid", TR("Show g&rid"), TR("The pointer jumps from grid point to grid point"), TR("Show Grid"), nullptr, "gridon.PNG", nullptr, true, false, true},
+    {"actionSquare", TR("Draw S&quare"), TR("Drag out a square"), nullptr, "Q", "square.png", nullptr, true, false, true},
+    {"actionSubtraction", TR("S&ubtraction"), TR("New shapes cut holes"), nullptr, "U", "subtract.PNG", nullptr, true, false, true},
+    {"actionFreedomRectSelect", TR("Apply constraint to multiple n&odes"), TR("Asks what is fixed, then a drag fixes every node inside it"), TR("Multiple Freedom Node"), "O", "multifreedoms.PNG", nullptr, true, false, true},
+    {"actionExport_Model", TR("Export &Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionImport_Model", TR("&Import Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionExport_Design", TR("Export &Design..."), TR("Export the design shown as SVG, DXF or STL"), nullptr, nullptr, nullptr, nullptr, false, false, true},
 };
 // clang-format on
 
@@ -98,11 +100,16 @@ const char* const fileMenu[] = {
     "actionNew", "actionOpen", "|",
     "action_Save", "|",
     "action_Print", "actionP_rint_Setup", "|",
-    "actionExport_Model", "actionImport_Model", "actionExport_Design", "|",
+    "actionSavePicture", "actionExport_Model", "actionImport_Model", "actionExport_Design", "|",
     "actionE_xit"};
-const char* const editMenu[] = {"actionCut", "action_Copy", "actionPaste", "actionDelete", "|"};
+const char* const editMenu[] = {
+    "actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
+    "actionClear_screen", "|"};
 const char* const viewMenu[] = {
-    "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window"};
+    "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window", "|",
+    "actionWidth_mm", "actionGrid_Width", "actionShow_Grid", "|",
+    "actionShow_Displacements", "actionShow_Stresses", "|",
+    "actionUnEvolve", "actionPlot", "actionMovie", "actionRevert"};
 const char* const helpMenu[] = {"actionHelp", "actionAbout"};
 const char* const mainTools[] = {
     "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window", "|",
@@ -139,6 +146,16 @@ void fill(const QMainWindow* window, Widget* widget, const Names& names) {
 
 } // namespace
 
+QString MainActions::toolTipFor(QString text, const QKeySequence& shortcut) {
+    // "&&" is a literal ampersand; a single one marks the mnemonic.
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    if (!shortcut.isEmpty())
+        text += QStringLiteral(" (%1)").arg(shortcut.toString(QKeySequence::NativeText));
+    return text;
+}
+
 MainActions::MainActions(QMainWindow* window) : window(window) {
     createActions();
     auto* regionKindGroup = new QActionGroup(window);
@@ -156,8 +173,8 @@ void MainActions::createActions() {
         auto* a = new QAction(window);
         a->setObjectName(row.name);
         a->setText(trUi(row.text));
-        if (row.toolTip)
-            a->setToolTip(trUi(row.toolTip));
+        if (row.statusTip)
+            a->setStatusTip(trUi(row.statusTip));
         if (row.iconText)
             a->setIconText(trUi(row.iconText));
         if (row.shortcut)
@@ -174,6 +191,7 @@ void MainActions::createActions() {
         a->setCheckable(row.checkable);
         a->setChecked(row.checked);
         a->setEnabled(row.enabled);
+        a->setToolTip(toolTipFor(a->text(), a->shortcut()));
     }
 }
 
@@ -181,15 +199,15 @@ void MainActions::createMenus() {
     auto* bar = new QMenuBar(window);
     bar->setObjectName("menuBar");
     window->setMenuBar(bar);
-    QMenu* menuFile = bar->addMenu(trUi("File"));
+    QMenu* menuFile = bar->addMenu(trUi("&File"));
     menuFile->setObjectName("menuFile");
-    menuEdit = bar->addMenu(trUi("Edit"));
+    menuEdit = bar->addMenu(trUi("&Edit"));
     menuEdit->setObjectName("menuEdit");
-    QMenu* menuView = bar->addMenu(trUi("View"));
+    QMenu* menuView = bar->addMenu(trUi("&View"));
     menuView->setObjectName("menuView");
-    QMenu* menuDraw = bar->addMenu(trUi("Draw"));
+    QMenu* menuDraw = bar->addMenu(trUi("&Draw"));
     menuDraw->setObjectName("menuDraw");
-    QMenu* menuHelp = bar->addMenu(trUi("Help"));
+    QMenu* menuHelp = bar->addMenu(trUi("&Help"));
     menuHelp->setObjectName("menuHelp");
     fill(window, menuFile, fileMenu);
     fill(window, menuEdit, editMenu);
@@ -197,7 +215,7 @@ void MainActions::createMenus() {
     fill(window, menuDraw, drawTools);
     fill(window, menuHelp, helpMenu);
     // "Open Recent" follows "Open".
-    menuRecent = new QMenu(trUi("Open &Recent"), menuFile);
+    menuRecent = new QMenu(trUi("Open Recen&t"), menuFile);
     menuRecent->setObjectName("menuOpen_Recent");
     menuRecent->menuAction()->setObjectName("actionOpen_Recent");
     const QList<QAction*> fileActions = menuFile->actions();
@@ -224,11 +242,11 @@ void MainActions::createToolbars() {
 }
 
 void MainActions::addUndoRedo() {
-    QAction* undoAction = applicationUndoStack()->createUndoAction(window, QString());
+    QAction* undoAction = applicationUndoStack()->createUndoAction(window, trUi("&Undo"));
     undoAction->setObjectName("actionUndo");
     undoAction->setShortcuts(QKeySequence::Undo);
     undoAction->setIcon(QIcon(":/Strukta/Resources/undo.png"));
-    QAction* redoAction = applicationUndoStack()->createRedoAction(window, QString());
+    QAction* redoAction = applicationUndoStack()->createRedoAction(window, trUi("&Redo"));
     redoAction->setObjectName("actionRedo");
     named(window, "actionZoom_In")->setShortcuts({QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")});
     // Ctrl+Y as well: the redo key of many programs, whatever the platform's own is.
@@ -237,6 +255,16 @@ void MainActions::addUndoRedo() {
         redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
     redoAction->setShortcuts(redoKeys);
     redoAction->setIcon(QIcon(":/Strukta/Resources/redo.png"));
+    // Their texts name the step they take back or redo; the tool tips follow.
+    const auto followText = [](QAction* action) {
+        action->setToolTip(toolTipFor(action->text(), action->shortcut()));
+    };
+    followText(undoAction);
+    followText(redoAction);
+    QObject::connect(applicationUndoStack(), &QUndoStack::undoTextChanged, undoAction,
+                     [undoAction, followText] { followText(undoAction); });
+    QObject::connect(applicationUndoStack(), &QUndoStack::redoTextChanged, redoAction,
+                     [redoAction, followText] { followText(redoAction); });
     mainToolBar->addAction(undoAction);
     mainToolBar->addAction(redoAction);
     menuEdit->addAction(undoAction);

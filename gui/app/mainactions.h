@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+class QKeySequence;
 class QMainWindow;
 class QMenu;
 class QToolBar;
@@ -14,6 +17,8 @@ public:
 
     // "Open Recent" under "File", filled by the project session.
     QMenu* recentMenu() const { return menuRecent; }
+    // The tool tip of an action: its text without the mnemonic, and its shortcut in brackets.
+    static QString toolTipFor(QString text, const QKeySequence& shortcut);
     // The drawing tools, shown or hidden by "Draw".
     QToolBar* drawingToolbar() const { return drawToolbar; }
 

@@ -1,5 +1,9 @@
 #include "mainwindow.h"
 
+#include "app/canvasprinter.h"
+#include "app/dialogtitles.h"
+#include "app/firststeps.h"
+#include "app/guidewindow.h"
 #include "app/mainactions.h"
 #include "app/projectsession.h"
 #include "app/recentprojects.h"
@@ -34,6 +38,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QUndoStack>
@@ -61,6 +66,7 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     initStruktaResources();
     // Every mesh keeps its runs' results for the project file.
     SavedResults::install();
+    DialogTitles::install();
     setupUi();
 
     statusBarWidget = new EvolveStatusBar(this);
@@ -83,6 +89,7 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     evolveCanvas->centerOn(0, 0);
 
     makeConnections();
+    new FirstSteps(evolveCanvas, evolveScene, this);
 
     // The title names the project file and carries the modified mark from here on.
     session = new ProjectSession(this, evolveScene, actionTable->recentMenu());
@@ -105,6 +112,8 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
 }
 
 Strukta::~Strukta() {
+    // Before the widgets go: the printer may refer to dialogs parented to the window.
+    printer.reset();
     // The legend is shared by the whole program; it must outlive this window's layout.
     LegendWidget* legend = LegendWidget::instance();
     if (legend->parentWidget() && isAncestorOf(legend)) {
@@ -197,6 +206,8 @@ void Strukta::makeConnections() {
     on("actionSet_Property", &Strukta::setProperties);
     connect(evolveScene, &EvolveScene::updatePlateId, statusBarWidget,
             &EvolveStatusBar::setPlateId);
+    connect(evolveCanvas, &EvolveCanvas::pointerLeft, statusBarWidget,
+            &EvolveStatusBar::clearPointerReadouts);
     connect(evolveScene, &EvolveScene::resultUnderPointer, statusBarWidget,
             &EvolveStatusBar::setResultReadout);
     connect(evolveScene, &EvolveScene::iterationShown, statusBarWidget,
@@ -220,6 +231,12 @@ void Strukta::makeConnections() {
     on("actionExport_Design", &Strukta::exportDesign);
     on("actionAbout", &Strukta::about);
     on("actionHelp", &Strukta::getstarted);
+    on("action_Print", &Strukta::print);
+    on("actionP_rint_Setup", &Strukta::printSetup);
+    // Escape leaves the tool in hand for the resting one.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName("leaveToolShortcut");
+    connect(escape, &QShortcut::activated, this, &Strukta::leaveTool);
     for (QAction* a : {actionEllipse, actionCircle, actionSquare, actionRectangle, actionPolygon,
                        actionSelect_region, actionLoad, actionFreedom, actionFreedomRectSelect,
                        actionDistributedLoad})
@@ -290,6 +307,13 @@ void Strukta::testDrawAction() {
     auto* a = qobject_cast<QAction*>(sender());
     if (!a)
         return;
+    // A tool stays in hand until another one is chosen or Escape is pressed: choosing it again
+    // keeps it. A load or constraint tool asks its values again.
+    if (!a->isChecked()) {
+        a->setChecked(true);
+        if (!asksValues(a))
+            return;
+    }
     if (a->isChecked() && a != actionSelect_region) {
         actionShow_Displacements->setChecked(false);
         showDisplacements(false);
@@ -301,7 +325,19 @@ void Strukta::testDrawAction() {
 }
 
 void Strukta::resetToolButton() {
-    selectRegionTool();
+    // A finished shape hands back to Select region; a distributed load tool stays for the next.
+    if (!actionDistributedLoad->isChecked())
+        selectRegionTool();
+}
+
+bool Strukta::asksValues(const QAction* tool) const {
+    return tool == actionLoad || tool == actionFreedom || tool == actionFreedomRectSelect ||
+           tool == actionDistributedLoad;
+}
+
+void Strukta::leaveTool() {
+    if (!actionSelect_region->isChecked() || evolveScene->drawShape() != EvolveScene::Select)
+        selectRegionTool();
 }
 
 void Strukta::applyLoad(bool) {
@@ -334,6 +370,11 @@ void Strukta::applyDistributedLoad(bool) {
 
 void Strukta::setMeshAction(bool on) {
     auto* a = qobject_cast<QAction*>(sender());
+    // Like the drawing tools, a plate tool stays until another tool or Escape.
+    if (!on && a && (a == actionDraw_plate || a == actionDelete_plate)) {
+        a->setChecked(true);
+        return;
+    }
     if (a == actionDraw_plate)
         evolveScene->setMeshEditMode(on ? 1 : 0);
     else if (a == actionDelete_plate)
@@ -680,8 +721,20 @@ void Strukta::getstarted() {
     if (ok)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                         QFile::ReadOther);
-    ok = ok && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    if (!ok)
-        QMessageBox::warning(this, tr("Getting Started"),
-                             tr("The guide could not be opened. It is at\n%1").arg(path));
+    // Without a browser to hand it to, the guide opens in a window of its own.
+    if (!ok || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        GuideWindow::showGuide(this);
+}
+
+void Strukta::print() {
+    if (!printer)
+        printer = std::make_unique<CanvasPrinter>();
+    if (printer->print(evolveScene, this))
+        statusBar()->showMessage(tr("The drawing area was sent to the printer."), 5000);
+}
+
+void Strukta::printSetup() {
+    if (!printer)
+        printer = std::make_unique<CanvasPrinter>();
+    printer->pageSetup(this);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CanvasPrinter;
 class EvolveCanvas;
 class EvolveMesh;
 class EvolveStatusBar;
@@ -95,6 +96,11 @@ public slots:
     void getstarted();
     void deleteSelection();
     void fitToWindow();
+    // File > Print and Print Setup: the drawing area on paper.
+    void print();
+    void printSetup();
+    // Escape: back to Select region from any other tool.
+    void leaveTool();
 
 protected:
     // A run in progress is stopped and unsaved work left only when the user agrees; the engine
@@ -111,6 +117,8 @@ private:
     void applyToolExclusivity(QAction* changed);
     // Back to the resting tool: Select region checked and the scene in Select mode.
     void selectRegionTool();
+    // The load and constraint tools, which ask their values when chosen.
+    bool asksValues(const QAction* tool) const;
     void pushZoom(double newZoom);
     // Zoom 1 at the top-left corner and the resting tool, as at start.
     void resetView();
@@ -124,6 +132,7 @@ private:
     EvolveStatusBar* statusBarWidget = nullptr;
     double metresPerPixel = 0.01;
     ProjectSession* session = nullptr;
+    std::unique_ptr<CanvasPrinter> printer;
 
     // The actions of the window, looked up once.
     QAction* actionSelect_region = nullptr;

@@ -181,82 +181,84 @@ void TestMainWindow::actionTable_data() {
         QTest::newRow(name) << text << tip << iconText << key << icon << checkable << checked
                             << enabled;
     };
-    // Qt derives a missing tool tip and icon text from the text without '&'.
-    row("actionNew", "&New", "New", "New", "Ctrl+N", "");
-    row("actionOpen", "&Open", "Open", "Open", "Ctrl+O", "");
-    row("action_Save", "&Save", "Save", "Save", "Ctrl+S", "");
-    row("action_Print", "&Print", "Print", "Print", "", "", false, false, false);
-    row("actionP_rint_Setup", "P&rint Setup", "Print Setup", "Print Setup", "", "", false, false,
-        false);
-    row("actionE_xit", "E&xit", "Exit", "Exit", "Ctrl+Q", "");
-    row("actionCut", "Cut", "Cut", "Cut", "Ctrl+X", "");
-    row("action_Copy", "&Copy", "Copy", "Copy", "Ctrl+C", "");
-    row("actionPaste", "Paste", "Paste", "Paste", "Ctrl+V", "");
-    row("actionDelete", "&Delete", "Delete the selected shapes, loads, constraints and plates",
-        "Delete", "Del", "");
-    row("actionHelp", "&Getting Started", "Getting Started", "Getting Started", "", "");
+    // The tool tip is the text without '&' and the shortcut; Qt derives a missing icon text
+    // from the text.
+    row("actionNew", "&New", "New (Ctrl+N)", "New", "Ctrl+N", "");
+    row("actionOpen", "&Open", "Open (Ctrl+O)", "Open", "Ctrl+O", "");
+    row("action_Save", "&Save", "Save (Ctrl+S)", "Save", "Ctrl+S", "");
+    row("action_Print", "&Print", "Print (Ctrl+P)", "Print", "Ctrl+P", "");
+    row("actionP_rint_Setup", "P&rint Setup", "Print Setup", "Print Setup", "", "");
+    row("actionE_xit", "E&xit", "Exit (Ctrl+Q)", "Exit", "Ctrl+Q", "");
+    row("actionCut", "Cu&t", "Cut (Ctrl+X)", "Cut", "Ctrl+X", "");
+    row("action_Copy", "&Copy", "Copy (Ctrl+C)", "Copy", "Ctrl+C", "");
+    row("actionPaste", "&Paste", "Paste (Ctrl+V)", "Paste", "Ctrl+V", "");
+    row("actionDelete", "&Delete", "Delete (Del)", "Delete", "Del", "");
+    row("actionHelp", "&Getting Started", "Getting Started (F1)", "Getting Started", "F1", "");
     row("actionAbout", "&About", "About", "About", "", "");
-    row("actionZoom_In", "Zoom In", "Zoom In", "Zoom In", "Ctrl++", "zoomin.png");
-    row("actionZoom_Out", "Zoom Out", "Zoom Out", "Zoom Out", "Ctrl+-", "zoomout.png");
-    row("actionZoom_Factor", "Zoom Factor", "Zoom Factor", "Zoom Factor", "", "zoomfactor.png");
-    row("actionFit_to_Window", "Fit to Window", "Fit the mesh, or the drawing, to the window",
-        "Fit to Window", "Ctrl+0", "zoomfit.png");
+    row("actionZoom_In", "Zoom &In", "Zoom In (Ctrl++)", "Zoom In", "Ctrl++", "zoomin.png");
+    row("actionZoom_Out", "Zoom &Out", "Zoom Out (Ctrl+-)", "Zoom Out", "Ctrl+-", "zoomout.png");
+    row("actionZoom_Factor", "&Zoom Factor", "Zoom Factor", "Zoom Factor", "", "zoomfactor.png");
+    row("actionFit_to_Window", "&Fit to Window", "Fit to Window (Ctrl+0)", "Fit to Window",
+        "Ctrl+0", "zoomfit.png");
     row("actionDraw", "Draw", "Draw", "Draw", "", "Draw.png", true);
-    row("actionDraw_Evolvable", "Draw Design", "Draw designable region", "Draw Design", "",
-        "evolvable.png", true, true);
-    row("actionDraw_non_evolvable", "Draw Non-Design", "Draw non-designable region",
-        "Draw Non-Design", "", "Non-evolvable.png", true);
-    row("actionEllipse", "Ellipse", "Ellipse", "Ellipse", "", "ellipse.png", true);
-    row("actionRectangle", "Rectangle", "Rectangle", "Rectangle", "", "rectangle.png", true);
-    row("actionPolygon", "Polygon", "Polygon (ctrl-click to complete)", "Polygon", "",
-        "polygon.png", true);
-    row("actionSelect_region", "Select region", "Select region", "Select region", "",
+    row("actionDraw_Evolvable", "Draw &designable region", "Draw designable region (D)",
+        "Draw Design", "D", "evolvable.png", true, true);
+    row("actionDraw_non_evolvable", "Draw &non-designable region", "Draw non-designable region (N)",
+        "Draw Non-Design", "N", "Non-evolvable.png", true);
+    row("actionEllipse", "&Ellipse", "Ellipse (E)", "Ellipse", "E", "ellipse.png", true);
+    row("actionRectangle", "&Rectangle", "Rectangle (R)", "Rectangle", "R", "rectangle.png", true);
+    row("actionPolygon", "&Polygon (ctrl-click to complete)",
+        "Polygon (ctrl-click to complete) (P)", "Polygon", "P", "polygon.png", true);
+    row("actionSelect_region", "&Select region", "Select region (S)", "Select region", "S",
         "selectregion.png", true, true);
-    row("actionClear_screen", "Clear screen", "Clear screen", "Clear screen", "",
+    row("actionClear_screen", "C&lear screen", "Clear screen", "Clear screen", "",
         "clearscreen.png");
     row("actionAnti_Aliasing", "Anti-Aliasing", "Anti-Aliasing", "Anti-Aliasing", "", "", true,
         true);
-    row("actionWidth_mm", "Specify display width", "Specify display width", "Specify display width",
-        "", "widthmm.png");
-    row("actionDraw_Mesh", "Draw Mesh", "Generate finite element mesh", "Draw Mesh", "",
-        "createmesh.png");
-    row("actionDelete_plate", "Delete plate", "Delete elements from mesh", "Delete plate", "",
-        "deleteplate.png", true);
-    row("actionClear_Mesh", "Clear Mesh", "Delete entire finite element mesh", "Clear Mesh", "",
-        "clearmesh.png");
-    row("actionDraw_plate", "Draw plate", "Add new elements to mesh", "Draw plate", "",
-        "createplate.png", true);
-    row("actionLoad", "Load", "Apply point load", "Apply load", "", "load.png", true);
-    row("actionFreedom", "Freedom", "Apply constraint to individual nodes",
-        "Apply freedom condition", "", "freedom.png", true);
-    row("actionDistributedLoad", "Distributed Load", "Apply distributed Load", "Distributed Load",
-        "", "distributedload.png", true);
-    row("actionFEA", "FEA", "Carry out FEA", "FEA", "", "fea.png");
-    row("actionESO", "TOPAX", "Start TOPAX", "TOPAX", "", "Opt.png");
-    row("actionUnEvolve", "Show intermediate design", "Show intermediate design",
+    row("actionWidth_mm", "Specify display &width", "Specify display width",
+        "Specify display width", "", "widthmm.png");
+    row("actionDraw_Mesh", "&Generate finite element mesh", "Generate finite element mesh (G)",
+        "Draw Mesh", "G", "createmesh.png");
+    row("actionDelete_plate", "Dele&te elements from mesh", "Delete elements from mesh (T)",
+        "Delete plate", "T", "deleteplate.png", true);
+    row("actionClear_Mesh", "Delete entire finite element &mesh",
+        "Delete entire finite element mesh", "Clear Mesh", "", "clearmesh.png");
+    row("actionDraw_plate", "&Add new elements to mesh", "Add new elements to mesh (A)",
+        "Draw plate", "A", "createplate.png", true);
+    row("actionLoad", "Apply point &load", "Apply point load (L)", "Apply load", "L", "load.png",
+        true);
+    row("actionFreedom", "Apply constraint to &individual nodes",
+        "Apply constraint to individual nodes (I)", "Apply freedom condition", "I", "freedom.png",
+        true);
+    row("actionDistributedLoad", "Apply distri&buted Load", "Apply distributed Load (B)",
+        "Distributed Load", "B", "distributedload.png", true);
+    row("actionFEA", "Carry out &FEA", "Carry out FEA (F5)", "FEA", "F5", "fea.png");
+    row("actionESO", "Start TOPA&X", "Start TOPAX (F6)", "TOPAX", "F6", "Opt.png");
+    row("actionUnEvolve", "Show i&ntermediate design", "Show intermediate design",
         "Show intermediate design", "", "Interm.png");
-    row("actionPlot", "Plot", "Plot TOPAX histories", "Plot", "", "plot.png");
-    row("actionMovie", "Movie", "Movie", "Movie", "", "movie.png", true);
-    row("actionRevert", "Revert", "Revert", "Revert", "", "revert.png");
-    row("actionSavePicture", "Save picture", "Save display area to an image file", "Save picture",
-        "", "SaveScreenshot.png");
-    row("actionSet_Property", "Set material property", "Set material property",
-        "Set material property", "", "setProperties.PNG");
-    row("actionShow_Stresses", "Show Stresses", "Show stresses", "Show Stresses", "",
+    row("actionPlot", "&Plot TOPAX histories", "Plot TOPAX histories", "Plot", "", "plot.png");
+    row("actionMovie", "&Movie", "Movie", "Movie", "", "movie.png", true);
+    row("actionRevert", "Re&vert", "Revert", "Revert", "", "revert.png");
+    row("actionSavePicture", "Save display area to an image &file",
+        "Save display area to an image file", "Save picture", "", "SaveScreenshot.png");
+    row("actionSet_Property", "Set material propert&y", "Set material property (Y)",
+        "Set material property", "Y", "setProperties.PNG");
+    row("actionShow_Stresses", "Show s&tresses", "Show stresses", "Show Stresses", "",
         "showstresses.PNG", true);
-    row("actionShow_Displacements", "Show Displacements", "Show displacements",
+    row("actionShow_Displacements", "Show &displacements", "Show displacements",
         "Show Displacements", "", "showdisplacements.PNG", true);
-    row("actionCircle", "Draw Circle", "Draw circle", "Draw Circle", "", "circle.png", true);
-    row("actionGrid_Width", "Grid Width", "Grid Width", "Grid Width", "", "gridwidthmm.PNG");
-    row("actionShow_Grid", "Show Grid", "Show grid", "Show Grid", "", "gridon.PNG", true);
-    row("actionSquare", "Draw Square", "Draw Square", "Draw Square", "", "square.png", true);
-    row("actionSubtraction", "Subtraction", "Subtraction", "Subtraction", "", "subtract.PNG", true);
-    row("actionFreedomRectSelect", "Multiple Freedom Node", "Apply constraint to multiple nodes",
-        "Multiple Freedom Node", "", "multifreedoms.PNG", true);
-    row("actionExport_Model", "Export Model", "Export Model", "Export Model", "", "");
-    row("actionImport_Model", "Import Model", "Import Model", "Import Model", "", "");
-    row("actionExport_Design", "Export Design...", "Export the design shown as SVG, DXF or STL",
-        "Export Design", "", "");
+    row("actionCircle", "Draw &circle", "Draw circle (C)", "Draw Circle", "C", "circle.png", true);
+    row("actionGrid_Width", "&Grid Width", "Grid Width", "Grid Width", "", "gridwidthmm.PNG");
+    row("actionShow_Grid", "Show g&rid", "Show grid", "Show Grid", "", "gridon.PNG", true);
+    row("actionSquare", "Draw S&quare", "Draw Square (Q)", "Draw Square", "Q", "square.png", true);
+    row("actionSubtraction", "S&ubtraction", "Subtraction (U)", "Subtraction", "U", "subtract.PNG",
+        true);
+    row("actionFreedomRectSelect", "Apply constraint to multiple n&odes",
+        "Apply constraint to multiple nodes (O)", "Multiple Freedom Node", "O", "multifreedoms.PNG",
+        true);
+    row("actionExport_Model", "Export &Model", "Export Model", "Export Model", "", "");
+    row("actionImport_Model", "&Import Model", "Import Model", "Import Model", "", "");
+    row("actionExport_Design", "Export &Design...", "Export Design...", "Export Design", "", "");
 }
 
 void TestMainWindow::actionTable() {
@@ -311,20 +313,23 @@ void TestMainWindow::menusAndToolbars() {
     QStringList menuTitles;
     for (QAction* a : window->menuBar()->actions())
         menuTitles << a->text();
-    QCOMPARE(menuTitles, QStringList({"File", "Edit", "View", "Draw", "Help"}));
+    QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&View", "&Draw", "&Help"}));
 
     auto menu = [this](const char* name) { return window->findChild<QMenu*>(name); };
     auto toolbar = [this](const char* name) { return window->findChild<QToolBar*>(name); };
     QCOMPARE(actionNames(menu("menuFile")),
              QStringList({"actionNew", "actionOpen", "actionOpen_Recent", "|", "action_Save", "|",
-                          "action_Print", "actionP_rint_Setup", "|", "actionExport_Model",
-                          "actionImport_Model", "actionExport_Design", "|", "actionE_xit"}));
+                          "action_Print", "actionP_rint_Setup", "|", "actionSavePicture",
+                          "actionExport_Model", "actionImport_Model", "actionExport_Design", "|",
+                          "actionE_xit"}));
     QCOMPARE(actionNames(menu("menuEdit")),
              QStringList({"actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
-                          "actionUndo", "actionRedo"}));
+                          "actionClear_screen", "|", "actionUndo", "actionRedo"}));
     QCOMPARE(actionNames(menu("menuView")),
-             QStringList(
-                 {"actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window"}));
+             QStringList({"actionZoom_In", "actionZoom_Out", "actionZoom_Factor",
+                          "actionFit_to_Window", "|", "actionWidth_mm", "actionGrid_Width",
+                          "actionShow_Grid", "|", "actionShow_Displacements", "actionShow_Stresses",
+                          "|", "actionUnEvolve", "actionPlot", "actionMovie", "actionRevert"}));
     QCOMPARE(actionNames(menu("menuDraw")), actionNames(toolbar("drawToolbar")));
     QCOMPARE(actionNames(menu("menuHelp")), QStringList({"actionHelp", "actionAbout"}));
     QCOMPARE(
@@ -451,18 +456,18 @@ void TestMainWindow::toolRule_data() {
                              << int(EvolveScene::Polygon);
     QTest::newRow("rectangle then ellipse") << QStringList{"actionRectangle", "actionEllipse"}
                                             << none << "actionEllipse" << int(EvolveScene::Ellipse);
-    QTest::newRow("unchecking rectangle returns to select")
-        << QStringList{"actionRectangle", "actionRectangle"} << none << "actionSelect_region"
-        << int(EvolveScene::Select);
+    QTest::newRow("rectangle chosen again stays")
+        << QStringList{"actionRectangle", "actionRectangle"} << none << "actionRectangle"
+        << int(EvolveScene::Rectangle);
     QTest::newRow("select clicked while checked stays")
         << QStringList{"actionSelect_region"} << none << "actionSelect_region"
         << int(EvolveScene::Select);
     QTest::newRow("draw plate leaves no drawing mode")
         << QStringList{"actionEllipse", "actionDraw_plate"} << none << "actionDraw_plate"
         << int(EvolveScene::NoShape);
-    QTest::newRow("delete plate off returns to select")
-        << QStringList{"actionDelete_plate", "actionDelete_plate"} << none << "actionSelect_region"
-        << int(EvolveScene::Select);
+    QTest::newRow("delete plate chosen again stays")
+        << QStringList{"actionDelete_plate", "actionDelete_plate"} << none << "actionDelete_plate"
+        << int(EvolveScene::NoShape);
     QTest::newRow("point load accepted")
         << QStringList{"actionLoad"} << DialogAnswer{true, {100, -50}, -1, true} << "actionLoad"
         << int(EvolveScene::PointLoad);
@@ -580,7 +585,7 @@ void TestMainWindow::zoom() {
     QCOMPARE(stack->count(), commands);
     QCOMPARE(stack->undoText(), undoText);
     QCOMPARE(window->action("actionUndo")->text(),
-             undoText.isEmpty() ? QString("Undo") : "Undo " + undoText);
+             undoText.isEmpty() ? QString("&Undo") : "&Undo " + undoText);
     QCOMPARE(window->evolveStatusBar()->findChild<QLabel*>("zoomLabel")->text(),
              commands ? "Zoom x " + QString::number(zoom, 'g', 6) : QString("Zoom x 1"));
 

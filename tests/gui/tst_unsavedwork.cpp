@@ -361,7 +361,7 @@ void TestUnsavedWork::saveAsksBeforeReplacingAnotherFile() {
 void TestUnsavedWork::openRecentListsProjectsAndDropsMissingOnes() {
     auto* menu = window->findChild<QMenu*>("menuOpen_Recent");
     QVERIFY(menu);
-    QCOMPARE(menu->menuAction()->text(), QString("Open &Recent"));
+    QCOMPARE(menu->menuAction()->text(), QString("Open Recen&t"));
     QVERIFY(!menu->isEnabled());
 
     drawRectangle();
