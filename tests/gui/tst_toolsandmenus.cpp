@@ -1,3 +1,5 @@
+#include "app/canvasprinter.h"
+#include "app/dialogtitles.h"
 #include "app/guidewindow.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
@@ -19,12 +21,16 @@
 #include <QAction>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QtTest>
@@ -48,6 +54,8 @@ private slots:
     void rubberBandTakesExactlyWhatIsInside();
     void firstStepsShowOnAnEmptyDesignOnly();
     void guideOpensInItsOwnWindow();
+    void printingDrawsTheDrawingArea();
+    void dialogTitlesFit();
 
 private:
     // Draws the design rectangle (100, 100)-(500, 300) and meshes it at 50 units.
@@ -369,6 +377,34 @@ void TestToolsAndMenus::guideOpensInItsOwnWindow() {
     QCOMPARE(GuideWindow::showGuide(window), guide.data());
     guide->close();
     QTRY_VERIFY(!guide);
+}
+
+// File > Print puts the drawing area on the page: a PDF printer gets a page with the shapes.
+void TestToolsAndMenus::printingDrawsTheDrawingArea() {
+    meshedDesign();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("drawing.pdf"));
+    QVERIFY(CanvasPrinter::printScene(window->scene(), &printer));
+    QFile pdf(dir.filePath("drawing.pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QVERIFY(bytes.contains("/Type /Page"));
+    // A printer that cannot write its file says so.
+    printer.setOutputFileName(dir.filePath("missing/dir/drawing.pdf"));
+    QVERIFY(!CanvasPrinter::printScene(window->scene(), &printer));
+}
+
+// A dialog is at least as wide as its title needs, whatever its contents.
+void TestToolsAndMenus::dialogTitlesFit() {
+    QInputDialog dialog(window);
+    dialog.setWindowTitle("Width of display area, a title longer than the dialog's contents");
+    dialog.setLabelText("Width");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.width() >= DialogTitles::widthForTitle(&dialog));
 }
 
 QTEST_MAIN(TestToolsAndMenus)
