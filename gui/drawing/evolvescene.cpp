@@ -17,14 +17,13 @@
 #include "loads/loaditem.h"
 #include "loads/nodeplateselectionitem.h"
 #include "mesh/evolvemesh.h"
-#include "mesh/meshclipboard.h"
 #include "mesh/meshlimits.h"
 #include "project/createundocommand.h"
 #include "project/deleteallcommand.h"
 #include "project/deletemeshcommand.h"
 #include "project/undostack.h"
+#include "sceneclipboard.h"
 #include "scenedialogs.h"
-#include "shapeclipboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -682,72 +681,19 @@ void EvolveScene::showDisplacements(bool show) {
 }
 
 void EvolveScene::cut() {
-    if (shapeSelection.isEmpty()) {
-        if (hasMesh() && mesh->cutSelection())
-            ShapeClipboard::instance().clear();
-        return;
-    }
-    const QList<QGraphicsItem*> shapes = shapeSelection;
-    ShapeClipboard::instance().copy(shapes, true);
-    MeshClipboard::instance().clear();
-    unhighlightAll();
-    auto* step = new DeleteAllCommand(this, shapes);
-    step->setText(QStringLiteral("'Cut Shapes'"));
-    applicationUndoStack()->push(step);
+    SceneClipboard::cut(*this);
 }
 
 bool EvolveScene::deleteSelection() {
-    const QList<QGraphicsItem*> shapes = shapeSelection;
-    if (shapes.isEmpty()) {
-        if (!hasMesh())
-            return false;
-        QUndoStack* stack = applicationUndoStack();
-        const int steps = stack->count();
-        mesh->deleteSelection();
-        return stack->count() != steps;
-    }
-    unhighlightAll();
-    QUndoStack* stack = applicationUndoStack();
-    stack->beginMacro(QStringLiteral("'Deleted Shapes'"));
-    stack->push(new DeleteAllCommand(this, shapes));
-    if (hasMesh())
-        mesh->deleteSelection();
-    stack->endMacro();
-    return true;
+    return SceneClipboard::deleteSelection(*this);
 }
 
 void EvolveScene::copy() {
-    if (ShapeClipboard::instance().copy(shapeSelection))
-        MeshClipboard::instance().clear();
-    else if (hasMesh() && mesh->copySelection())
-        ShapeClipboard::instance().clear();
+    SceneClipboard::copy(*this);
 }
 
 void EvolveScene::paste() {
-    ShapeClipboard& clipboard = ShapeClipboard::instance();
-    if (clipboard.isEmpty()) {
-        if (hasMesh())
-            mesh->paste();
-        return;
-    }
-    const QList<QGraphicsItem*> shapes =
-        clipboard.paste(sceneRect(), hasMesh() ? mesh->pixelNodeDistance() : 0.0);
-    QUndoStack* stack = applicationUndoStack();
-    stack->beginMacro(QStringLiteral("'Pasted'"));
-    unhighlightAll();
-    for (QGraphicsItem* item : shapes) {
-        addItem(item);
-        stack->push(new CreateUndoCommand(this, item, false));
-        absorbIntoMesh(item);
-        item->setZValue(nextZValue());
-        // Under a mesh the pasted shapes are hidden; what shows is the plates they switched.
-        if (!hasMesh()) {
-            BaseItem* shape = shapeBase(item);
-            shape->setSelectionList(&shapeSelection);
-            shape->highlight(true);
-        }
-    }
-    stack->endMacro();
+    SceneClipboard::paste(*this);
 }
 
 void EvolveScene::unEvolve() {

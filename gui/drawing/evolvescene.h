@@ -189,6 +189,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Edit commands work on the selection and the mesh of the scene.
+    friend class SceneClipboard;
+
     // The topmost item at a scene position, ignoring the grid.
     QGraphicsItem* topItemAt(const QPointF& pos) const;
     void selectShapeAt(const QPointF& pos, bool toggle);
