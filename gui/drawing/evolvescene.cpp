@@ -91,6 +91,15 @@ void EvolveScene::setMesh(EvolveMesh* m) {
 // ---------------------------------------------------------------------------------------------
 // Mouse handling
 
+QGraphicsItem* EvolveScene::topShapeAt(const QPointF& pos) const {
+    const QList<QGraphicsItem*> hits = items(pos);
+    for (QGraphicsItem* item : hits) {
+        if (ItemType::isShape(item) && !item->parentItem())
+            return item;
+    }
+    return nullptr;
+}
+
 QGraphicsItem* EvolveScene::topItemAt(const QPointF& pos) const {
     const QList<QGraphicsItem*> hits = items(pos);
     for (QGraphicsItem* item : hits) {
@@ -134,7 +143,8 @@ void EvolveScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         }
         break;
     case Select:
-        selectShapeAt(pos, event->modifiers() & Qt::ControlModifier);
+        selectShapeAt(pos, event->modifiers() & Qt::ControlModifier,
+                      event->modifiers() & Qt::ShiftModifier);
         break;
     case PointLoad:
         placePointLoad(pos);
@@ -147,11 +157,15 @@ void EvolveScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
 }
 
-void EvolveScene::selectShapeAt(const QPointF& pos, bool toggle) {
-    QGraphicsItem* hit = topItemAt(pos);
+void EvolveScene::selectShapeAt(const QPointF& pos, bool toggle, bool underMesh) {
+    // With Shift the shape is found under the mesh and its loads, which cover it otherwise.
+    QGraphicsItem* hit = underMesh ? topShapeAt(pos) : topItemAt(pos);
     BaseItem* shape = ItemType::isShape(hit) ? shapeBase(hit) : nullptr;
     if (!toggle) {
         unhighlightAll();
+        // A shape picked under the mesh is the whole selection: the mesh's own goes.
+        if (underMesh)
+            clearShapeSelection();
         if (shape) {
             shape->setSelectionList(&shapeSelection);
             shape->highlight(true);
@@ -448,7 +462,8 @@ QRectF EvolveScene::askRectangleCorners(const QRectF& box, MaterialRecord& mater
 }
 
 bool EvolveScene::chooseLoad(const QString& title, LoadParameters& parameters, DrawShape mode) {
-    if (!SceneDialogs::askForces(title, parameters.xforce, parameters.yforce))
+    if (!SceneDialogs::askForces(title, parameters.xforce, parameters.yforce,
+                                 mode == DistributedLoad))
         return false;
     setDrawShape(mode);
     if (parameters.xforce == 0.0 && parameters.yforce == 0.0)
@@ -491,8 +506,13 @@ void EvolveScene::generateMesh() {
     if (!metres)
         return;
     const double spacing = *metres / metresPerUnit;
-    if (!MeshLimits::refusal(sceneRect().size(), spacing).isEmpty()) {
-        SceneDialogs::refuseSpacing(*metres, sceneRect().size(), metresPerUnit);
+    const QSizeF size = sceneRect().size();
+    // The engine's limit counts the nodes of the plates the shapes switch on, not the grid
+    // over the whole drawing area, which has a limit of its own.
+    const QRegion domain = EvolveMesh::designDomain(this);
+    if (!MeshLimits::refusal(size, spacing).isEmpty() ||
+        MeshLimits::domainNodeCount(domain, size, spacing) > MeshLimits::MaxNodes) {
+        SceneDialogs::refuseSpacing(*metres, size, domain, metresPerUnit);
         return;
     }
     nodeDistance = spacing;
@@ -578,6 +598,16 @@ void EvolveScene::drawForeground(QPainter* painter, const QRectF& rect) {
     QPainterPath inside;
     inside.addRect(sceneRect());
     painter->fillPath(outside.subtracted(inside), QBrush(Qt::gray, Qt::SolidPattern));
+    // Selected shapes show their outline above everything, the mesh included, which hides
+    // their own darkened colour.
+    if (hasMesh()) {
+        QPen outline(QColor(255, 0, 255), 2, Qt::DashLine);
+        outline.setCosmetic(true);
+        painter->setPen(outline);
+        painter->setBrush(Qt::NoBrush);
+        for (const QGraphicsItem* shape : std::as_const(shapeSelection))
+            painter->drawPath(shape->sceneTransform().map(shape->shape()));
+    }
     QGraphicsScene::drawForeground(painter, rect);
 }
 

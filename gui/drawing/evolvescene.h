@@ -194,7 +194,9 @@ private:
 
     // The topmost item at a scene position, ignoring the grid.
     QGraphicsItem* topItemAt(const QPointF& pos) const;
-    void selectShapeAt(const QPointF& pos, bool toggle);
+    // The drawn shape under a position, below the mesh and anything else.
+    QGraphicsItem* topShapeAt(const QPointF& pos) const;
+    void selectShapeAt(const QPointF& pos, bool toggle, bool underMesh);
     void unhighlightAll();
     void updateDrawnShape(const QPointF& pos);
     void finishItem(QGraphicsItem* item);

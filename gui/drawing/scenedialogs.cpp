@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +132,7 @@ QRectF SceneDialogs::askRectangleCorners(const QRectF& box, MaterialRecord& mate
                   bottomBox->value() / metresPerUnit - y);
 }
 
-bool SceneDialogs::askForces(const QString& title, double& xforce, double& yforce) {
+bool SceneDialogs::askForces(const QString& title, double& xforce, double& yforce, bool total) {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
     auto* layout = new QFormLayout(&dialog);
@@ -145,8 +146,19 @@ bool SceneDialogs::askForces(const QString& title, double& xforce, double& yforc
     };
     QDoubleSpinBox* xBox = forceBox(xforce);
     QDoubleSpinBox* yBox = forceBox(yforce);
-    layout->addRow(QObject::tr("Force-X"), xBox);
-    layout->addRow(QObject::tr("Force-Y"), yBox);
+    if (total) {
+        layout->addRow(QObject::tr("Total force X"), xBox);
+        layout->addRow(QObject::tr("Total force Y"), yBox);
+        auto* split = new QLabel(QObject::tr("The total force is split evenly over the nodes the "
+                                             "load covers:\nthe nodes along the line you drag, or "
+                                             "every node inside the rectangle."),
+                                 &dialog);
+        split->setObjectName("splitNote");
+        layout->addRow(split);
+    } else {
+        layout->addRow(QObject::tr("Force-X"), xBox);
+        layout->addRow(QObject::tr("Force-Y"), yBox);
+    }
     layout->addRow(okCancelBox(&dialog));
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -181,9 +193,9 @@ std::optional<double> SceneDialogs::askNodeSpacing() {
     auto* layout = new QFormLayout(&dialog);
     auto* distance = new QDoubleSpinBox(&dialog);
     // A spacing of zero would ask for infinitely many plates: the smallest spacing offered is
-    // the smallest non-zero value the two decimals can show.
-    distance->setRange(0.01, 2147483647.0);
-    distance->setDecimals(2);
+    // the smallest non-zero value the three decimals (millimetres) can show.
+    distance->setRange(0.001, 2147483647.0);
+    distance->setDecimals(3);
     distance->setSingleStep(0.05);
     distance->setSuffix(QStringLiteral(" m"));
     distance->setValue(0.1);
@@ -199,20 +211,36 @@ std::optional<double> SceneDialogs::askNodeSpacing() {
     return distance->value();
 }
 
-void SceneDialogs::refuseSpacing(double metres, const QSizeF& sceneSize, double metresPerUnit) {
-    // The smallest spacing the dialog can take (whole hundredths of a metre) that fits.
-    double fits =
-        std::ceil(MeshLimits::smallestSpacing(sceneSize) * metresPerUnit * 100 - 1e-9) / 100;
-    while (MeshLimits::nodeCount(sceneSize, fits / metresPerUnit) > MeshLimits::MaxNodes)
-        fits += 0.01;
-    QMessageBox::warning(
-        QApplication::activeWindow(), QObject::tr("Generate mesh"),
-        QObject::tr("A node spacing of %1 m gives a grid of %2 nodes; TOPAX takes at most %3.\n"
-                    "The smallest spacing that fits this drawing is %4 m.")
-            .arg(QString::number(metres, 'f', 2),
-                 QString::number(MeshLimits::nodeCount(sceneSize, metres / metresPerUnit), 'f', 0))
-            .arg(MeshLimits::MaxNodes)
-            .arg(QString::number(fits, 'f', 2)));
+void SceneDialogs::refuseSpacing(double metres, const QSizeF& sceneSize, const QRegion& domain,
+                                 double metresPerUnit) {
+    const auto fitsBoth = [&](double m) {
+        const double units = m / metresPerUnit;
+        return MeshLimits::refusal(sceneSize, units).isEmpty() &&
+               MeshLimits::domainNodeCount(domain, sceneSize, units) <= MeshLimits::MaxNodes;
+    };
+    // The smallest spacing the dialog can take (whole thousandths of a metre) that fits both.
+    const double smallest = MeshLimits::smallestDomainSpacing(
+        domain, sceneSize, MeshLimits::smallestSpacing(sceneSize));
+    double fits = std::ceil(smallest * metresPerUnit * 1000 - 1e-9) / 1000;
+    for (int step = 0; step < 1000 && !fitsBoth(fits); ++step)
+        fits += 0.001;
+    const double spacing = metres / metresPerUnit;
+    const QString typed = QString::number(metres, 'f', 3);
+    const QString what =
+        !MeshLimits::refusal(sceneSize, spacing).isEmpty()
+            ? QObject::tr("A node spacing of %1 m gives a grid of %2 nodes over the drawing area; "
+                          "the workbench lays out at most %3.")
+                  .arg(typed, QString::number(MeshLimits::nodeCount(sceneSize, spacing), 'f', 0))
+                  .arg(MeshLimits::MaxGridNodes)
+            : QObject::tr("A node spacing of %1 m gives a mesh of %2 nodes over the design "
+                          "regions; TOPAX takes at most %3.")
+                  .arg(typed)
+                  .arg(MeshLimits::domainNodeCount(domain, sceneSize, spacing))
+                  .arg(MeshLimits::MaxNodes);
+    QMessageBox::warning(QApplication::activeWindow(), QObject::tr("Generate mesh"),
+                         what + QLatin1Char('\n') +
+                             QObject::tr("The smallest spacing that fits this drawing is %1 m.")
+                                 .arg(QString::number(fits, 'f', 3)));
 }
 
 std::optional<double> SceneDialogs::askGridWidth() {

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointF>
+#include <QRegion>
 #include <QStringList>
 
 #include "drawing/baseitem.h"

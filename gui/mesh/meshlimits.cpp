@@ -1,7 +1,10 @@
 #include "mesh/meshlimits.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // round(length / spacing) + 1 with halves rounded up, as qRound does for positive values.
@@ -30,11 +33,11 @@ QString MeshLimits::refusal(const QSizeF& scene, double spacing) {
     if (!std::isfinite(spacing) || !(spacing > 0.0))
         return QString("the node spacing %1 is not a positive length").arg(number(spacing));
     const double nodes = nodeCount(scene, spacing);
-    if (nodes > MaxNodes)
-        return QString("a node spacing of %1 on a scene of %2 x %3 gives %4 nodes, more than the "
-                       "%5 the engine takes; the smallest spacing that fits is %6")
+    if (nodes > MaxGridNodes)
+        return QString("a node spacing of %1 on a scene of %2 x %3 gives a grid of %4 nodes, more "
+                       "than the %5 the workbench lays out; the smallest spacing that fits is %6")
             .arg(number(spacing), number(scene.width()), number(scene.height()),
-                 QString::number(nodes, 'f', 0), QString::number(MaxNodes),
+                 QString::number(nodes, 'f', 0), QString::number(MaxGridNodes),
                  number(smallestSpacing(scene)));
     return {};
 }
@@ -46,7 +49,95 @@ double MeshLimits::smallestSpacing(const QSizeF& scene) {
     double tooSmall = 0.0;
     for (int i = 0; i < 200 && fits - tooSmall > fits * 1e-12; ++i) {
         const double middle = 0.5 * (fits + tooSmall);
-        if (nodeCount(scene, middle) <= MaxNodes)
+        if (nodeCount(scene, middle) <= MaxGridNodes)
+            fits = middle;
+        else
+            tooSmall = middle;
+    }
+    return fits;
+}
+
+qint64 MeshLimits::domainNodeCount(const QRegion& domain, const QSizeF& scene, double spacing) {
+    if (domain.isEmpty() || !(spacing > 0.0) || !refusal(scene, spacing).isEmpty())
+        return 0;
+    const QRect bounds = domain.boundingRect();
+    // The grid points of the scene, as the mesh lays them out.
+    const int gridColumns = int(nodesAlong(scene.width(), spacing));
+    const int gridRows = int(nodesAlong(scene.height(), spacing));
+    // The grid cells that can meet the domain; cell (i, j) is the plate whose first corner is
+    // the grid point (i, j), taken in whole pixels as the mesh does.
+    const int firstColumn = std::max(0, int(std::floor(bounds.left() / spacing)) - 1);
+    const int lastColumn =
+        std::min(gridColumns - 1, int(std::ceil((bounds.right() + 1) / spacing)) + 1);
+    const int firstRow = std::max(0, int(std::floor(bounds.top() / spacing)) - 1);
+    const int lastRow = std::min(gridRows - 1, int(std::ceil((bounds.bottom() + 1) / spacing)) + 1);
+    if (firstColumn > lastColumn || firstRow > lastRow)
+        return 0;
+    const int columns = lastColumn - firstColumn + 1;
+    const auto cell = [spacing](int i, int j) {
+        return QRect(qRound(i * spacing), qRound(j * spacing), qRound(spacing), qRound(spacing));
+    };
+    // Node columns touched by the covered cells of the row above and of the current row.
+    std::vector<char> above(size_t(columns) + 1, 0);
+    std::vector<char> here(size_t(columns) + 1, 0);
+    std::vector<qint64> area(size_t(columns), 0);
+    qint64 nodes = 0;
+    // Corners beyond the last grid column or row are no nodes (the mesh leaves them unlinked).
+    const size_t nodeColumns = size_t(std::min(columns + 1, gridColumns - firstColumn));
+    const auto countRow = [&nodes, nodeColumns](const std::vector<char>& a,
+                                                const std::vector<char>& b) {
+        for (size_t k = 0; k < nodeColumns; ++k)
+            nodes += a[k] || b[k];
+    };
+    for (int j = firstRow; j <= lastRow; ++j) {
+        std::fill(here.begin(), here.end(), 0);
+        std::fill(area.begin(), area.end(), 0);
+        const QRect rowCell = cell(firstColumn, j);
+        const QRegion strip = domain.intersected(
+            QRect(bounds.left(), rowCell.top(), bounds.width(), rowCell.height()));
+        // The domain's area in every cell of the row, rectangle by rectangle.
+        for (const QRect& r : strip) {
+            int i = std::max(firstColumn, int(std::floor(r.left() / spacing)) - 1);
+            for (; i <= lastColumn; ++i) {
+                const QRect c = cell(i, j);
+                if (c.left() > r.right())
+                    break;
+                const QRect overlap = c.intersected(r);
+                if (!overlap.isEmpty())
+                    area[size_t(i - firstColumn)] += qint64(overlap.width()) * overlap.height();
+            }
+        }
+        for (int i = firstColumn; i <= lastColumn; ++i) {
+            const QRect c = cell(i, j);
+            const qint64 whole = qint64(c.width()) * c.height();
+            if (whole > 0 && area[size_t(i - firstColumn)] >= whole / 2) {
+                here[size_t(i - firstColumn)] = 1;
+                here[size_t(i - firstColumn) + 1] = 1;
+            }
+        }
+        // The nodes on the upper edge of this row belong to the cells above or here.
+        countRow(above, here);
+        above.swap(here);
+    }
+    // The lower edge of the last row, when it is a row of grid points.
+    std::fill(here.begin(), here.end(), 0);
+    if (lastRow + 1 < gridRows)
+        countRow(above, here);
+    return nodes;
+}
+
+double MeshLimits::smallestDomainSpacing(const QRegion& domain, const QSizeF& scene,
+                                         double smallest) {
+    if (domainNodeCount(domain, scene, smallest) <= MaxNodes)
+        return smallest;
+    // Fewer nodes with a larger spacing: bisect for the step where the count falls to the limit.
+    double fits = std::max(smallest, 1.0);
+    while (domainNodeCount(domain, scene, fits) > MaxNodes)
+        fits *= 2.0;
+    double tooSmall = smallest;
+    for (int i = 0; i < 60 && fits - tooSmall > fits * 1e-9; ++i) {
+        const double middle = 0.5 * (fits + tooSmall);
+        if (domainNodeCount(domain, scene, middle) <= MaxNodes)
             fits = middle;
         else
             tooSmall = middle;

@@ -3,13 +3,19 @@
 #include <QSizeF>
 #include <QString>
 
-// The size of mesh the workbench builds: no grid with more nodes than the engine takes, and no
-// scene whose plates cannot be placed in whole pixels. Checked before anything is built, so a
-// mistyped spacing or scene size is refused with its numbers instead of exhausting memory.
+class QRegion;
+
+// The size of mesh the workbench builds: no design domain with more nodes than the engine
+// takes, no grid larger than the workbench lays out, and no scene whose plates cannot be placed
+// in whole pixels. Checked before anything is built, so a mistyped spacing or scene size is
+// refused with its numbers instead of exhausting memory.
 class MeshLimits {
 public:
-    // The engine's largest model.
+    // The engine's largest model: the nodes of the plates that are part of the structure.
     static constexpr int MaxNodes = 20000;
+    // The largest grid laid over the scene: every grid point is a node and every cell a plate
+    // of the mesh, also where no shape lies.
+    static constexpr int MaxGridNodes = 250000;
     // The largest scene side in scene units: plates are laid over shapes in integer pixels.
     static constexpr double MaxSceneSide = 1e8;
 
@@ -22,6 +28,16 @@ public:
     // scene units; empty when it can.
     static QString refusal(const QSizeF& scene, double spacing);
 
-    // The smallest spacing (scene units) whose grid keeps within MaxNodes.
+    // The smallest spacing (scene units) whose grid keeps within MaxGridNodes.
     static double smallestSpacing(const QSizeF& scene);
+
+    // The nodes of the plates a domain (in scene units) switches on in the grid over this scene:
+    // a plate counts when the domain covers at least half of it, as the mesh decides, and each
+    // of its corners that is a grid point is a node. Only meaningful for a spacing the grid
+    // limit accepts.
+    static qint64 domainNodeCount(const QRegion& domain, const QSizeF& scene, double spacing);
+    // The smallest spacing (scene units, not below `smallest`) at which the domain keeps
+    // within MaxNodes.
+    static double smallestDomainSpacing(const QRegion& domain, const QSizeF& scene,
+                                        double smallest);
 };

@@ -1,9 +1,13 @@
 // The size of mesh the workbench builds: never more nodes than the engine takes, refused with
 // the node count and the smallest spacing that fits; the grid draws at any scene size.
+#include "drawing/evolveellipse.h"
+#include "drawing/evolverectangle.h"
 #include "drawing/evolvescene.h"
 #include "drawing/griditem.h"
+#include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshlimits.h"
+#include "mesh/meshnode.h"
 #include "project/undostack.h"
 
 #include <QApplication>
@@ -13,6 +17,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
@@ -24,6 +30,7 @@ class TestMeshLimits : public QObject {
 private slots:
     void nodeCount_data();
     void nodeCount();
+    void domainNodesAreTheMeshNodesOfTheStructure();
     void generateMesh_data();
     void generateMesh();
     void gridDrawsAtAnySceneSize_data();
@@ -47,13 +54,16 @@ void TestMeshLimits::nodeCount_data() {
     QTest::addColumn<QString>("refusal"); // a part of the reason, empty when accepted
     QTest::newRow("default scene") << QSizeF(1000, 700) << 50.0 << 315.0 << "";
     QTest::newRow("half spacing rounds up") << QSizeF(1025, 700) << 50.0 << 330.0 << "";
-    QTest::newRow("just within") << QSizeF(1000, 700) << 6.0 << 19824.0 << "";
-    QTest::newRow("just beyond") << QSizeF(1000, 700) << 5.9 << 20400.0
-                                 << "gives 20400 nodes, more than the 20000";
+    // The grid over the whole scene is limited by what the workbench lays out; the engine's
+    // limit applies to the design domain (below).
+    QTest::newRow("more grid than the engine takes") << QSizeF(1000, 700) << 5.9 << 20400.0 << "";
+    QTest::newRow("just within") << QSizeF(1000, 700) << 1.7 << 243257.0 << "";
+    QTest::newRow("just beyond") << QSizeF(1000, 700) << 1.6 << 274814.0
+                                 << "gives a grid of 274814 nodes, more than the 250000";
     QTest::newRow("1.4 million plates")
-        << QSizeF(1000, 700) << 0.5 << 2803401.0 << "the smallest spacing that fits is 5.9";
+        << QSizeF(1000, 700) << 0.5 << 2803401.0 << "the smallest spacing that fits is 1.67665";
     QTest::newRow("a billion billion nodes")
-        << QSizeF(1e8, 1e8) << 1e-4 << 1.000000000002e24 << "more than the 20000";
+        << QSizeF(1e8, 1e8) << 1e-4 << 1.000000000002e24 << "more than the 250000";
     QTest::newRow("scene of 1e12 x 1")
         << QSizeF(1e12, 1) << 1e9 << 1001.0 << "passes the largest scene side";
     QTest::newRow("zero spacing") << QSizeF(1000, 700) << 0.0 << qInf() << "is not a positive";
@@ -76,33 +86,89 @@ void TestMeshLimits::nodeCount() {
     // The smallest spacing that fits does fit, and a little less does not.
     if (scene.width() > 0 && scene.width() <= MeshLimits::MaxSceneSide && scene.height() > 0) {
         const double smallest = MeshLimits::smallestSpacing(scene);
-        QVERIFY(MeshLimits::nodeCount(scene, smallest) <= MeshLimits::MaxNodes);
-        QVERIFY(MeshLimits::nodeCount(scene, smallest * 0.999) > MeshLimits::MaxNodes ||
+        QVERIFY(MeshLimits::nodeCount(scene, smallest) <= MeshLimits::MaxGridNodes);
+        QVERIFY(MeshLimits::nodeCount(scene, smallest * 0.999) > MeshLimits::MaxGridNodes ||
                 MeshLimits::nodeCount(scene, smallest * 0.999) ==
                     MeshLimits::nodeCount(scene, smallest));
     }
 }
 
+// The count of the domain's nodes is the count of the nodes the mesh gives its structure, for
+// rectangles and ellipses anywhere on the scene (also beyond its edges) at any spacing.
+void TestMeshLimits::domainNodesAreTheMeshNodesOfTheStructure() {
+    QRandomGenerator random(2512);
+    for (int round = 0; round < 150; ++round) {
+        EvolveScene scene;
+        const QSizeF size(200 + random.bounded(800), 150 + random.bounded(550));
+        scene.setSceneRect(QRectF(QPointF(0, 0), size));
+        const double spacing = 7 + random.bounded(60.0);
+        scene.setPixelNodeDistance(spacing);
+        const QRectF box(random.bounded(size.width()) - 50, random.bounded(size.height()) - 50,
+                         5 + random.bounded(size.width()), 5 + random.bounded(size.height()));
+        QGraphicsItem* shape = nullptr;
+        if (random.bounded(2) == 0) {
+            auto* rectangle = new EvolveRectangle(box);
+            rectangle->setEvolveMode(Design);
+            shape = rectangle;
+        } else {
+            auto* ellipse = new EvolveEllipse(box);
+            ellipse->setEvolveMode(NonDesign);
+            shape = ellipse;
+        }
+        scene.addItem(shape);
+        const qint64 counted =
+            MeshLimits::domainNodeCount(EvolveMesh::designDomain(&scene), size, spacing);
+        scene.createMesh();
+        QSet<const MeshNode*> structure;
+        for (const PlateItem* plate : scene.meshItem()->plates()) {
+            if (!plate->isOn())
+                continue;
+            for (const MeshNode* node : plate->corners())
+                structure.insert(node);
+        }
+        QVERIFY2(counted == structure.size(),
+                 qPrintable(QString("round %1: %2 counted, %3 in the mesh")
+                                .arg(round)
+                                .arg(counted)
+                                .arg(structure.size())));
+        applicationUndoStack()->clear();
+    }
+}
+
 void TestMeshLimits::generateMesh_data() {
     QTest::addColumn<double>("metres"); // typed into "Generate mesh" (the scene: 10 m x 7 m)
+    QTest::addColumn<QRectF>("domain"); // the design region drawn (scene units), empty: none
+    QTest::addColumn<int>("nodes");     // of the mesh built, 0 when refused
     QTest::addColumn<QString>("message");
-    QTest::newRow("the smallest spacing offered")
-        << 0.01
-        << "A node spacing of 0.01 m gives a grid of 701701 nodes; TOPAX takes at most 20000.\n"
-           "The smallest spacing that fits this drawing is 0.06 m.";
-    QTest::newRow("just beyond")
-        << 0.05
-        << "A node spacing of 0.05 m gives a grid of 28341 nodes; TOPAX takes at most 20000.\n"
-           "The smallest spacing that fits this drawing is 0.06 m.";
-    QTest::newRow("the smallest that fits") << 0.06 << "";
+    QTest::newRow("grid finer than the workbench lays out")
+        << 0.001 << QRectF() << 0
+        << "A node spacing of 0.001 m gives a grid of 70017001 nodes over the drawing area; the "
+           "workbench lays out at most 250000.\n"
+           "The smallest spacing that fits this drawing is 0.017 m.";
+    // 28341 grid points over the display area, 441 of them in the 1 m square.
+    QTest::newRow("small domain on a large display area")
+        << 0.05 << QRectF(100, 100, 100, 100) << 201 * 141 << "";
+    QTest::newRow("domain beyond the engine")
+        << 0.05 << QRectF(0, 0, 1000, 700) << 0
+        << "A node spacing of 0.050 m gives a mesh of 28341 nodes over the design regions; TOPAX "
+           "takes at most 20000.\n"
+           "The smallest spacing that fits this drawing is 0.060 m.";
+    QTest::newRow("three decimals kept") << 0.125 << QRectF(0, 0, 1000, 700) << 81 * 57 << "";
 }
 
 // "Generate mesh" at a spacing whose grid the engine cannot take is refused at once, with the
 // node count and the smallest spacing that fits; the mesh there stays.
 void TestMeshLimits::generateMesh() {
     QFETCH(double, metres);
+    QFETCH(QRectF, domain);
+    QFETCH(int, nodes);
     QFETCH(QString, message);
     EvolveScene scene;
+    if (!domain.isEmpty()) {
+        auto* shape = new EvolveRectangle(domain);
+        shape->setEvolveMode(Design);
+        scene.addItem(shape);
+    }
     scene.createMesh();
     QVERIFY(scene.meshItem());
     QCOMPARE(scene.meshItem()->nodes().size(), 315);
@@ -126,7 +192,9 @@ void TestMeshLimits::generateMesh() {
     QTest::qWait(50);
     QCOMPARE(shown, message);
     // A refused spacing leaves the mesh there; one that fits builds its grid.
-    QCOMPARE(scene.meshItem()->nodes().size(), message.isEmpty() ? 168 * 118 : 315);
+    QCOMPARE(scene.meshItem()->nodes().size(), message.isEmpty() ? nodes : 315);
+    if (message.isEmpty())
+        QVERIFY(qFuzzyCompare(scene.meshItem()->pixelNodeDistance() * scene.mmInPixel(), metres));
     applicationUndoStack()->clear();
 }
 

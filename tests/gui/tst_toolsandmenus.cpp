@@ -52,6 +52,7 @@ private slots:
     void escapeLeavesTheTool_data();
     void escapeLeavesTheTool();
     void rubberBandTakesExactlyWhatIsInside();
+    void shapeUnderTheMeshIsSelectedAndDeleted();
     void firstStepsShowOnAnEmptyDesignOnly();
     void guideOpensInItsOwnWindow();
     void printingDrawsTheDrawingArea();
@@ -199,8 +200,11 @@ void TestToolsAndMenus::firstClickPlacesOneItem() {
     // The values are asked when the tool is chosen, before any click on the canvas.
     DialogAnswers answers;
     QString asked;
-    answers.others << [&asked](QDialog* dialog) {
+    QString split;
+    answers.others << [&asked, &split](QDialog* dialog) {
         asked = dialog->windowTitle();
+        if (auto* note = dialog->findChild<QLabel*>("splitNote"))
+            split = note->text();
         const QList<QDoubleSpinBox*> boxes = dialog->findChildren<QDoubleSpinBox*>();
         if (!boxes.isEmpty())
             boxes.last()->setValue(-25);
@@ -211,6 +215,9 @@ void TestToolsAndMenus::firstClickPlacesOneItem() {
     };
     window->action(tool)->trigger();
     QVERIFY2(!asked.isEmpty(), "choosing the tool asked for no values");
+    // The distributed load's dialog says its force is the total and how it is shared.
+    QCOMPARE(split.startsWith("The total force is split evenly over the nodes"),
+             tool == "actionDistributedLoad");
     QVERIFY(window->action(tool)->isChecked());
 
     // One gesture on the canvas, one undo step: the first click or drag places the item.
@@ -347,6 +354,31 @@ void TestToolsAndMenus::rubberBandTakesExactlyWhatIsInside() {
             QCOMPARE(plate->isOn(), onBefore.contains(plate) && !plates.contains(plate));
         applicationUndoStack()->undo();
     }
+}
+
+// A shape covered by its mesh is picked with Shift+click and deleted with Delete; a plain click
+// picks the plate.
+void TestToolsAndMenus::shapeUnderTheMeshIsSelectedAndDeleted() {
+    EvolveMesh* mesh = meshedDesign();
+    EvolveScene* scene = window->scene();
+    QWidget* viewport = window->canvas()->viewport();
+    auto shapes = [scene] {
+        int count = 0;
+        for (QGraphicsItem* item : scene->items())
+            count += item->type() == EvolveRectangle::Type;
+        return count;
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at(QPointF(320, 220)));
+    QVERIFY(scene->selectedShapes().isEmpty());
+    QCOMPARE(mesh->selectionItem()->plates().size(), 1);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(QPointF(320, 220)));
+    QCOMPARE(scene->selectedShapes().size(), 1);
+    QCOMPARE(scene->selectedShapes().first()->type(), int(EvolveRectangle::Type));
+    QVERIFY(mesh->selectionItem()->plates().isEmpty());
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    QCOMPARE(shapes(), 0);
+    applicationUndoStack()->undo();
+    QCOMPARE(shapes(), 1);
 }
 
 void TestToolsAndMenus::firstStepsShowOnAnEmptyDesignOnly() {
