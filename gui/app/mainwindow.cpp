@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/canvasprinter.h"
-#include "app/dialogtitles.h"
+#include "app/dialogfit.h"
 #include "app/firststeps.h"
 #include "app/guidewindow.h"
 #include "app/mainactions.h"
@@ -66,7 +66,7 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     initStruktaResources();
     // Every mesh keeps its runs' results for the project file.
     SavedResults::install();
-    DialogTitles::install();
+    DialogFit::install();
     setupUi();
 
     statusBarWidget = new EvolveStatusBar(this);

@@ -1,5 +1,5 @@
 #include "app/canvasprinter.h"
-#include "app/dialogtitles.h"
+#include "app/dialogfit.h"
 #include "app/guidewindow.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
@@ -436,7 +436,9 @@ void TestToolsAndMenus::dialogTitlesFit() {
     dialog.setLabelText("Width");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.width() >= DialogTitles::widthForTitle(&dialog));
+    QVERIFY(dialog.width() >= DialogFit::widthForTitle(&dialog));
+    // A small dialog keeps its size: the window manager offers no resize handle under it.
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
 }
 
 QTEST_MAIN(TestToolsAndMenus)
