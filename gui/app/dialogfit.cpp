@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFormLayout>
-#include <QInputDialog>
 
 #include <algorithm>
 
@@ -38,9 +37,8 @@ bool DialogFit::eventFilter(QObject* watched, QEvent* event) {
     if (!dialog || !dialog->isWindow())
         return QObject::eventFilter(watched, event);
     const int needed = dialog->windowTitle().isEmpty() ? 0 : widthForTitle(dialog);
-    // A form of a few fields, or one input, has nothing to gain from resizing.
-    const bool small =
-        qobject_cast<QInputDialog*>(dialog) || qobject_cast<QFormLayout*>(dialog->layout());
+    // A form of a few fields has nothing to gain from resizing.
+    const bool small = qobject_cast<QFormLayout*>(dialog->layout()) != nullptr;
     if (small && !dialog->isSizeGripEnabled()) {
         const QSize hint = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
         dialog->setFixedSize(std::max({hint.width(), dialog->width(), needed}),

@@ -5,8 +5,8 @@
 class QWidget;
 
 // Keeps the program's dialogs whole as they are shown: a dialog is widened until its title fits
-// in the title bar beside the window buttons, and the small value dialogs (a form of fields, or
-// one input) get a fixed size, so that window managers draw no resize handle under them.
+// in the title bar beside the window buttons, and the small value dialogs (a form of fields) get a
+// fixed size, so that window managers draw no resize handle under them.
 // Installed once on the application.
 class DialogFit : public QObject {
     Q_OBJECT

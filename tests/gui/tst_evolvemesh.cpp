@@ -519,8 +519,8 @@ void TestEvolveMesh::selectionMenuMarksPlates() {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
-    event.setScenePos(QPointF(125, 125));
-    event.setScreenPos(QPoint(125, 125));
+    event.setScenePos(QPointF(175, 125));
+    event.setScreenPos(QPoint(175, 125));
     QApplication::sendEvent(&scene, &event);
     QCOMPARE(texts, (QStringList{"Mark as Design", "Mark as Non-Design"}));
     for (const PlateItem* plate : mesh->selectionItem()->plates()) {
@@ -560,13 +560,13 @@ void TestEvolveMesh::copyPasteNextToOriginal() {
     scene.setDrawShape(EvolveScene::PointLoad);
     click(&scene, QPointF(151, 101)); // copy at node (150, 100)
     scene.setDrawShape(EvolveScene::Select);
-    // Selects the load's tail and the plates of columns x = 100, 150 in rows y = 50 (off) and
-    // y = 100 (on): a block 100 wide.
-    drag(&scene, QPointF(110, 95), {QPointF(130, 120)}, QPointF(190, 140));
+    // Selects the load's tail and the plates (100, 100) and (150, 100) wholly inside the band:
+    // a block 100 wide.
+    drag(&scene, QPointF(95, 95), {QPointF(130, 120)}, QPointF(205, 155));
     QCOMPARE(mesh->selection().size(), 1);
     scene.copy();
     QCOMPARE(MeshClipboard::instance().loads().size(), 1);
-    QCOMPARE(MeshClipboard::instance().plates().size(), 4);
+    QCOMPARE(MeshClipboard::instance().plates().size(), 2);
 
     const int before = applicationUndoStack()->index();
     scene.paste();
@@ -718,7 +718,7 @@ void TestEvolveMesh::wholeSessionThroughTheCanvas() {
     QVERIFY(mesh->plates().at(plateIdAt(250, 150) - 1)->isOn());
     scene.setMeshEditMode(EvolveMesh::None);
     scene.setDrawShape(EvolveScene::Select);
-    dragOnView(QPointF(410, 210), QPointF(440, 240)); // inside plate (400, 200) only
+    dragOnView(QPointF(395, 195), QPointF(455, 255)); // around plate (400, 200) only
     QCOMPARE(mesh->selectionItem()->plates().size(), 1);
     QTest::keyClick(viewport, Qt::Key_Delete);
     QVERIFY(!mesh->plates().at(plateIdAt(400, 200) - 1)->isOn());

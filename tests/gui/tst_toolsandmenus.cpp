@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -311,7 +312,7 @@ void TestToolsAndMenus::rubberBandTakesExactlyWhatIsInside() {
     for (const MeshNode* node : mesh->nodes())
         supports += node->constraints.size();
     QCOMPARE(supports, 9 * 5);
-    window->action("actionSelect_region")->trigger();
+    scene->setDrawShape(EvolveScene::Select);
 
     // Corners between the nodes: a press on a support would pick the support up instead.
     QRandomGenerator random(25);
@@ -429,16 +430,24 @@ void TestToolsAndMenus::printingDrawsTheDrawingArea() {
     QVERIFY(!CanvasPrinter::printScene(window->scene(), &printer));
 }
 
-// A dialog is at least as wide as its title needs, whatever its contents.
+// A dialog is at least as wide as its title needs, whatever its contents; a small form keeps
+// its size, so the window manager offers no resize handle under it.
 void TestToolsAndMenus::dialogTitlesFit() {
-    QInputDialog dialog(window);
-    dialog.setWindowTitle("Width of display area, a title longer than the dialog's contents");
-    dialog.setLabelText("Width");
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.width() >= DialogFit::widthForTitle(&dialog));
-    // A small dialog keeps its size: the window manager offers no resize handle under it.
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QInputDialog input(window);
+    input.setWindowTitle("Width of display area, a title longer than the dialog's contents");
+    input.setLabelText("Width");
+    input.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&input));
+    QVERIFY(input.width() >= DialogFit::widthForTitle(&input));
+
+    QDialog form(window);
+    form.setWindowTitle("Multiple constraints, a title longer than the dialog's contents");
+    auto* layout = new QFormLayout(&form);
+    layout->addRow("Force", new QDoubleSpinBox(&form));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.width() >= DialogFit::widthForTitle(&form));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
 }
 
 QTEST_MAIN(TestToolsAndMenus)
