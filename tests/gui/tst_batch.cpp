@@ -180,8 +180,8 @@ void TestBatch::optimizationOfTheCantilever() {
                                             "iterations")));
     QVERIFY(QFile::exists(workspaceFile(home, QStringLiteral("Report.txt"))));
     QVERIFY(!QImage(picture).isNull());
-    // The outcome's summary counts the iterations printed.
-    QVERIFY2(run.out.contains(QStringLiteral("Iterations run: %1\n").arg(iterations)),
+    // The outcome's summary counts the iterations printed and iteration 0, the design as drawn.
+    QVERIFY2(run.out.contains(QStringLiteral("Iterations run: %1\n").arg(iterations + 1)),
              qPrintable(run.out));
 
     // The window picture holds the canvas and the legend beside it; the history is a drawing.

@@ -302,9 +302,9 @@ void TestModelImport::failedImportKeepsTheDesign_data() {
                                 "*node<4,0,0,0.1,0>\n*node<5,0,%1,0.1,0>\n*node<6,0,%2,0.1,0>\n"
                                 "*quad4<1,1,2,1,2,5,4,0>\n*quad4<2,1,2,2,3,6,5,0>";
     QTest::newRow("a column of nodes at 1000 m")
-        << twoElements.arg("0.1", "1000") << "more than the 20000 the engine takes";
+        << twoElements.arg("0.1", "1000") << "more than the 250000 the workbench lays out";
     QTest::newRow("two nodes 1e-9 m apart")
-        << twoElements.arg("1e-9", "0.1") << "more than the 20000 the engine takes";
+        << twoElements.arg("1e-9", "0.1") << "more than the 250000 the workbench lays out";
     QTest::newRow("a coordinate that is no number")
         << twoElements.arg("0.1", "nan") << "holds coordinates that are no finite numbers";
     QTest::newRow("node off the square grid")

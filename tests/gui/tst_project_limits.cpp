@@ -76,21 +76,21 @@ void TestProjectLimits::refused_data() {
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("reason");
     const QString edit = QStringLiteral("edit");
-    // Sizes: the engine's limit of 20000 nodes bounds every grid.
+    // Sizes: the workbench lays out grids of at most 250000 points.
     QTest::newRow("scene of 1e12 x 1") << edit << "SceneSize=\"500,300\""
                                        << "SceneSize=\"1e12,1\""
                                        << "passes the largest scene side";
     QTest::newRow("spacing of 0.1 unit")
         << edit << "pixelNodeDistance=\"10\" SceneSize"
         << "pixelNodeDistance=\"0.1\" SceneSize"
-        << "gives 15008001 nodes, more than the 20000 the engine takes";
+        << "gives a grid of 15008001 nodes, more than the 250000 the workbench lays out";
     QTest::newRow("100000 x 100000 scene at spacing 10") << edit << "SceneSize=\"500,300\""
                                                          << "SceneSize=\"100000,100000\""
-                                                         << "gives 100020001 nodes";
+                                                         << "gives a grid of 100020001 nodes";
     QTest::newRow("mesh spacing beyond the limit")
         << edit << "<mesh evolvemode=\"0\" pixelNodeDistance=\"10\""
-        << "<mesh evolvemode=\"0\" pixelNodeDistance=\"1\""
-        << "<mesh>: a node spacing of 1";
+        << "<mesh evolvemode=\"0\" pixelNodeDistance=\"0.5\""
+        << "<mesh>: a node spacing of 0.5";
     QTest::newRow("negative spacing") << edit << "pixelNodeDistance=\"10\" SceneSize"
                                       << "pixelNodeDistance=\"-10\" SceneSize"
                                       << "the node spacing -10 is not a positive length";

@@ -237,7 +237,10 @@ void TestRunSafety::liveIterationsEndOnTheLastOne() {
     const auto atEnd = shownStates();
     QTest::qWait(300);
     QCOMPARE(shownStates(), atEnd);
-    QVERIFY2(shown.last()[0].toString().startsWith(QString("Iteration %1 of %1").arg(last)),
+    // A stopped run says so at its last iteration.
+    const QString lastText = stopped ? QString("Stopped at iteration %1").arg(last)
+                                     : QString("Iteration %1 of %1").arg(last);
+    QVERIFY2(shown.last()[0].toString().startsWith(lastText),
              qPrintable(shown.last()[0].toString()));
     link->review()->loadFrame(last);
     QCOMPARE(shownStates(), atEnd);
