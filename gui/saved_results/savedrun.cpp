@@ -117,9 +117,10 @@ QString SavedRun::outcomeText() const {
     case Outcome::Converged:
         return QStringLiteral("Optimization converged to a solution");
     case Outcome::IterationLimit:
+        // Iterations are numbered from 0: as many were run as the last one's number plus one.
         return QStringLiteral("Optimization reached the specified maximum iterations %1 before "
                               "converging on a solution.")
-            .arg(lastIteration());
+            .arg(lastIteration() + 1);
     case Outcome::Stopped:
         break;
     }
