@@ -1,7 +1,8 @@
 #include "engine_link/property.h"
 
+#include "widgets/numberspinbox.h"
+
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,12 +19,12 @@ Property::Property(QWidget* parent) : QDialog(parent) {
     auto* group = new QGroupBox("Design Property", this);
     auto* form = new QFormLayout(group);
 
-    yModSpinDesign = new QDoubleSpinBox(group);
+    yModSpinDesign = new NumberSpinBox(group);
     yModSpinDesign->setObjectName("yModSpinDesign");
-    // Young's modulus must be positive: the smallest mantissa the six decimals show.
-    yModSpinDesign->setRange(0.000001, 1e10);
+    // Young's modulus must be positive. A modulus typed whole ("2.1E11") is split into
+    // mantissa and exponent when the field is left.
+    yModSpinDesign->setRange(0.000001, 1e300);
     yModSpinDesign->setSingleStep(0.1);
-    yModSpinDesign->setDecimals(6);
     yModSpinDesign->setValue(2);
     yModExpSpinDesign = new QSpinBox(group);
     yModExpSpinDesign->setObjectName("yModExpSpinDesign");
@@ -37,20 +38,18 @@ Property::Property(QWidget* parent) : QDialog(parent) {
     modulusRow->addWidget(yModExpSpinDesign);
     form->addRow("Young's Modulus", modulusRow);
 
-    poissonSpinDesign = new QDoubleSpinBox(group);
+    poissonSpinDesign = new NumberSpinBox(group);
     poissonSpinDesign->setObjectName("poissonSpinDesign");
     // Poisson's ratio lies strictly between -1 and 0.5 for any material the engine can analyse.
-    poissonSpinDesign->setDecimals(3);
     poissonSpinDesign->setRange(-0.999, 0.499);
     poissonSpinDesign->setSingleStep(0.1);
     poissonSpinDesign->setValue(0.3);
     form->addRow("Poisson's ratio", poissonSpinDesign);
 
-    densitySpinDesign = new QDoubleSpinBox(group);
+    densitySpinDesign = new NumberSpinBox(group);
     densitySpinDesign->setObjectName("densitySpinDesign");
     densitySpinDesign->setRange(0, 1e10);
     densitySpinDesign->setSingleStep(100);
-    densitySpinDesign->setDecimals(2);
     densitySpinDesign->setSuffix(QString::fromUtf8(" kg/m³"));
     densitySpinDesign->setValue(7800);
     form->addRow("Density", densitySpinDesign);
@@ -61,6 +60,19 @@ Property::Property(QWidget* parent) : QDialog(parent) {
 
     grid->addWidget(group, 0, 0);
     grid->addWidget(buttons, 1, 0);
+    NumberSpinBox::guard(buttons);
+
+    connect(yModSpinDesign, &QAbstractSpinBox::editingFinished, this, [this] {
+        const double modulus =
+            yModSpinDesign->value() * std::pow(10.0, yModExpSpinDesign->value());
+        double mantissa = 0;
+        int exponent = 0;
+        splitModulus(modulus, mantissa, exponent);
+        if (exponent != yModExpSpinDesign->value()) {
+            yModSpinDesign->setValue(mantissa);
+            yModExpSpinDesign->setValue(exponent);
+        }
+    });
 }
 
 void Property::splitModulus(double modulus, double& mantissa, int& exponent) {

@@ -4,7 +4,7 @@
 
 #include "engine_link/materials.h"
 
-class QDoubleSpinBox;
+class NumberSpinBox;
 class QSpinBox;
 
 // Dialog "Property": edits the design material. Young's modulus is shown as a mantissa and
@@ -27,8 +27,8 @@ public:
     static bool editDesignMaterial(QWidget* parent);
 
 private:
-    QDoubleSpinBox* yModSpinDesign;
+    NumberSpinBox* yModSpinDesign;
     QSpinBox* yModExpSpinDesign;
-    QDoubleSpinBox* poissonSpinDesign;
-    QDoubleSpinBox* densitySpinDesign;
+    NumberSpinBox* poissonSpinDesign;
+    NumberSpinBox* densitySpinDesign;
 };

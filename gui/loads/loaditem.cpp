@@ -3,11 +3,11 @@
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
 #include "project/undostack.h"
+#include "widgets/numberspinbox.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -151,21 +151,21 @@ void LoadItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     QDialog dialog(QApplication::activeWindow());
     auto* layout = new QFormLayout(&dialog);
     auto makeSpin = [&dialog](double value) {
-        auto* spin = new QDoubleSpinBox(&dialog);
+        auto* spin = new NumberSpinBox(&dialog);
         spin->setSuffix(QStringLiteral(" N"));
         spin->setRange(-2147483647.0, 2147483647.0);
-        spin->setDecimals(2);
         spin->setValue(value);
         return spin;
     };
-    QDoubleSpinBox* xSpin = makeSpin(xforce);
-    QDoubleSpinBox* ySpin = makeSpin(typedYForce());
+    NumberSpinBox* xSpin = makeSpin(xforce);
+    NumberSpinBox* ySpin = makeSpin(typedYForce());
     layout->addRow(QStringLiteral("Force-X"), xSpin);
     layout->addRow(QStringLiteral("Force-Y"), ySpin);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addRow(buttons);
+    NumberSpinBox::guard(buttons);
     // A load of zero in both directions is no load: keep the old values then.
     if (dialog.exec() == QDialog::Accepted && (xSpin->value() != 0.0 || ySpin->value() != 0.0)) {
         setTypedForces(xSpin->value(), ySpin->value());
