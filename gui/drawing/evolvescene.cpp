@@ -560,7 +560,12 @@ void EvolveScene::resetParameters() {
     lastOptimization.reset();
     lastLoad.xforce = lastLoad.yforce = 0.0;
     lastDistributedLoad.xforce = lastDistributedLoad.yforce = 0.0;
+    // The program's own drawing whatever the last design used: 1000 x 700 units, 10 m wide,
+    // nodes 0.5 m apart, plates a metre thick.
+    setSceneRect(0, 0, 1000, 700);
     setMmInPixel(10.0 / sceneRect().width());
+    nodeDistance = 50.0;
+    thickness = 1.0;
     gridItem->setWidth(0.05 / metresPerUnit);
     showGrid(false);
     emit showGridToolButtonEnsure(false);
@@ -650,7 +655,17 @@ void EvolveScene::hideResultViews() {
 // ---------------------------------------------------------------------------------------------
 // The mesh and its loads and constraints.
 
-void EvolveScene::createMesh() {
+void EvolveScene::setPlateThickness(double metres) {
+    if (!(metres > 0.0) || !std::isfinite(metres) || metres == thickness)
+        return;
+    thickness = metres;
+    if (hasMesh()) {
+        mesh->setThickness(metres);
+        mesh->setModelChanged(true);
+    }
+}
+
+void EvolveScene::createMesh(std::optional<QPointF> origin) {
     // A grid the engine cannot take is never built (its callers say why before they get here).
     if (!MeshLimits::refusal(sceneRect().size(), nodeDistance).isEmpty())
         return;
@@ -665,6 +680,9 @@ void EvolveScene::createMesh() {
         stack->push(new DeleteMeshCommand(previous));
     }
     auto* created = new EvolveMesh(nodeDistance);
+    if (origin)
+        created->setGridOrigin(*origin);
+    created->setThickness(thickness);
     mesh = created;
     emit showGridToolButtonEnsure(false);
     showGrid(false);

@@ -65,6 +65,10 @@ public:
     double pixelNodeDistance() const { return nodeDistance; }
     // Node spacing in scene units, as stored in a project; does not rebuild the mesh.
     void setPixelNodeDistance(double distance) { nodeDistance = distance; }
+    // Thickness of the plates in metres, written for the engine. A change is a change of the
+    // model: results shown become out of date.
+    double plateThickness() const { return thickness; }
+    void setPlateThickness(double metres);
     QPointF pressPos() const { return pressPosition; }
     QGraphicsItem* currentItem() const { return drawnItem; }
     const QList<QGraphicsItem*>& selectedShapes() const { return shapeSelection; }
@@ -107,8 +111,9 @@ public:
 
     // "Generate mesh" dialog: asks the node spacing in metres, then createMesh().
     void generateMesh();
-    // Replaces the mesh by a new one built from this scene at pixelNodeDistance.
-    void createMesh();
+    // Replaces the mesh by a new one built from this scene at pixelNodeDistance. Its grid lines
+    // run along the edges of the drawn domain, or through `origin` when given (a saved mesh).
+    void createMesh(std::optional<QPointF> origin = std::nullopt);
     // Removes the mesh as one undo step.
     void deleteMesh();
     // Unhighlights every selected shape and clears the mesh's own selection.
@@ -228,6 +233,7 @@ private:
     bool ctrlSelect = false;
     DrawShape savedShape = NoShape;
     double nodeDistance = 50.0;
+    double thickness = 1.0;
     QPointer<EvolveMesh> mesh;
     LoadParameters lastLoad;
     LoadParameters lastDistributedLoad;

@@ -166,3 +166,19 @@ void ResultDisplay::showStresses(EvolveMesh* mesh, bool on) {
     LegendWidget::instance()->setVisible(on);
     mesh->setStressesShown(on);
 }
+
+void ResultDisplay::clearResults(EvolveMesh* mesh) {
+    MeshResults& results = EngineLink::of(mesh)->results();
+    const bool any = mesh->areDisplacementsLoaded() || mesh->areStressesShown() ||
+                     !results.stressOfPlate.isEmpty() || !results.displacementOfNode.isEmpty();
+    if (!any)
+        return;
+    showDisplacements(mesh, false);
+    showStresses(mesh, false);
+    mesh->setDisplacementsLoaded(false);
+    results = MeshResults{};
+    LegendWidget::instance()->setLevels({});
+    LegendWidget::instance()->setLargestDisplacement(0, 0);
+    emit mesh->displacementLoaded(false);
+    emit mesh->stressLoaded(false);
+}

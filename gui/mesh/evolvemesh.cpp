@@ -3,6 +3,7 @@
 #include "drawing/baseitem.h"
 #include "drawing/evolvescene.h"
 #include "drawing/itemtypes.h"
+#include "engine_link/resultdisplay.h"
 #include "loads/distributedloaditem.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
@@ -56,6 +57,14 @@ QRegion pixelRegion(QGraphicsItem* item) {
     return region;
 }
 
+// The first grid line at or after 0 of a grid of spacing d through `edge`. An edge that is a
+// whole number of spacings from 0 within rounding gives 0 exactly.
+double alignedStart(double edge, double d) {
+    const double steps = std::floor(edge / d + 1e-9);
+    const double start = edge - steps * d;
+    return start < 1e-9 * d ? 0.0 : start;
+}
+
 qint64 coveredArea(const QRegion& region) {
     qint64 area = 0;
     for (const QRect& r : region)
@@ -92,8 +101,11 @@ void EvolveMesh::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 
 void EvolveMesh::setModelChanged(bool changed) {
     modelChanged = changed;
-    if (changed)
-        domain.clear();
+    if (!changed)
+        return;
+    domain.clear();
+    // Results belong to the model they were computed for.
+    ResultDisplay::clearResults(this);
 }
 
 void EvolveMesh::keepDesignDomain() {
@@ -120,7 +132,11 @@ void EvolveMesh::restoreDesignDomain() {
 
 bool EvolveMesh::isOnStructure(const MeshNode* node) {
     return node && std::any_of(node->plates.cbegin(), node->plates.cend(),
-                               [](const PlateItem* plate) { return plate->isOn(); });
+                               [](const PlateItem* plate) { return isElement(plate); });
+}
+
+bool EvolveMesh::isElement(const PlateItem* plate) {
+    return plate->isOn() && plate->corners().size() == 4;
 }
 
 void EvolveMesh::buildGrid(QGraphicsScene* target, const EvolveMesh* previous,
@@ -131,19 +147,34 @@ void EvolveMesh::buildGrid(QGraphicsScene* target, const EvolveMesh* previous,
     const QRectF area = s->sceneRect();
     setRect(area);
     const double d = nodeDistance;
-    columns = qRound(area.width() / d) + 1;
-    rows = qRound(area.height() / d) + 1;
+    if (!originGiven) {
+        // The domain's top-left corner: the grid lines run along its edges.
+        QRectF domain;
+        for (QGraphicsItem* item : s->items()) {
+            if (ItemType::isShape(item) && !item->parentItem() &&
+                shapeBase(item)->evolveMode() != Subtraction)
+                domain = domain.isNull() ? item->sceneBoundingRect()
+                                         : domain.united(item->sceneBoundingRect());
+        }
+        origin = domain.isNull() ? QPointF(0, 0)
+                                 : QPointF(alignedStart(domain.left() - area.left(), d),
+                                           alignedStart(domain.top() - area.top(), d));
+        origin += area.topLeft();
+    }
+    // Whole spacings from the origin to the scene's far edges, within rounding.
+    columns = qRound((area.right() - origin.x()) / d) + 1;
+    rows = qRound((area.bottom() - origin.y()) / d) + 1;
     nodeList.reserve(qsizetype(columns) * rows);
     plateList.reserve(qsizetype(columns) * rows);
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             const int id = columns * j + i + 1;
             auto* node = new MeshNode;
-            node->x = i * d;
-            node->y = j * d;
+            node->x = origin.x() + i * d;
+            node->y = origin.y() + j * d;
             node->id = id;
             auto* plate = new PlateItem(id, this);
-            plate->setPolygon(QPolygonF(QRectF(i * d, j * d, d, d)));
+            plate->setPolygon(QPolygonF(QRectF(node->x, node->y, d, d)));
             plate->setAnchorNode(node);
             node->anchorPlate = plate;
             plateList.append(plate);
@@ -249,11 +280,31 @@ MeshNode* EvolveMesh::nodeAt(const QPointF& p) const {
     return nullptr;
 }
 
+MeshNode* EvolveMesh::nodeNear(const QPointF& p, double reach) const {
+    if (MeshNode* node = nodeAt(p))
+        return node;
+    if (columns == 0)
+        return nullptr;
+    const QPointF grid(origin.x() + columnOf(p.x()) * nodeDistance,
+                       origin.y() + rowOf(p.y()) * nodeDistance);
+    if (std::abs(grid.x() - p.x()) > reach || std::abs(grid.y() - p.y()) > reach)
+        return nullptr;
+    return nodeAt(grid);
+}
+
+int EvolveMesh::columnOf(double x) const {
+    return static_cast<int>(std::lround((x - origin.x()) / nodeDistance));
+}
+
+int EvolveMesh::rowOf(double y) const {
+    return static_cast<int>(std::lround((y - origin.y()) / nodeDistance));
+}
+
 PlateItem* EvolveMesh::plateAt(const QPointF& p) const {
     if (columns == 0 || nodeDistance <= 0.0)
         return nullptr;
-    const int i = static_cast<int>(std::floor(p.x() / nodeDistance));
-    const int j = static_cast<int>(std::floor(p.y() / nodeDistance));
+    const int i = static_cast<int>(std::floor((p.x() - origin.x()) / nodeDistance));
+    const int j = static_cast<int>(std::floor((p.y() - origin.y()) / nodeDistance));
     if (i < 0 || j < 0 || i >= columns || j >= rows)
         return nullptr;
     return plateList.value(qsizetype(j) * columns + i);
@@ -360,6 +411,10 @@ void EvolveMesh::applyRegion(const QRegion& region, int kind, const MaterialReco
     QUndoStack* stack = applicationUndoStack();
     const int group = CreatePlateUndoCommand::newGroup();
     for (PlateItem* plate : std::as_const(plateList)) {
+        // The plates of the last row and column reach beyond the scene and have corners without
+        // nodes: no element can be made of them, so no shape switches them on.
+        if (plate->corners().size() < 4)
+            continue;
         const QRectF box = plate->polygon().boundingRect();
         const QRect r(qRound(box.x()), qRound(box.y()), qRound(box.width()), qRound(box.height()));
         if (!bounds.intersects(r))

@@ -51,6 +51,21 @@ public:
     static QRegion designDomain(const QGraphicsScene* scene);
     /// The node at exactly that position (within 1e-8), or null.
     MeshNode* nodeAt(const QPointF& p) const;
+    /// The node at that position, or else the grid node within `reach` scene units of it in x
+    /// and in y; null when there is none.
+    MeshNode* nodeNear(const QPointF& p, double reach) const;
+    /// Where the grid lines cross first: nodes lie at origin + (i, j) x spacing. Unless given
+    /// before the grid is built, it is chosen so that the grid lines run along the left and
+    /// top edges of the drawn domain (the design and non-design shapes): a spacing that divides
+    /// the domain then fills it exactly.
+    QPointF gridOrigin() const { return origin; }
+    void setGridOrigin(const QPointF& p) {
+        origin = p;
+        originGiven = true;
+    }
+    /// The grid column and row of the node nearest to p.
+    int columnOf(double x) const;
+    int rowOf(double y) const;
     /// The plate of the grid cell containing `p` (last row and column included), or null.
     PlateItem* plateAt(const QPointF& p) const;
     /// The corner node of the plate under `p` nearest to `p`, or null when no plate lies there.
@@ -101,7 +116,9 @@ public:
     QMap<int, int>& nodeIdOf() { return nodeIds; }
     QMap<int, int>& elementNumberOf() { return elementNumbers; }
     QMap<int, int>& plateIdOf() { return plateIds; }
+    /// Plate thickness in metres, written for the engine.
     double thickness() const { return plateThickness; }
+    void setThickness(double t) { plateThickness = t; }
 
     bool isModelChanged() const { return modelChanged; }
     /// Every edit of the model sets this; an edit also ends the kept design domain.
@@ -116,6 +133,9 @@ public:
     void restoreDesignDomain();
     /// Whether some plate at one of its corners is part of the structure.
     static bool isOnStructure(const MeshNode* node);
+    /// Whether the plate is part of the structure and an element of the model: switched on,
+    /// with a node at each corner (the plates beyond the scene's last row and column lack some).
+    static bool isElement(const PlateItem* plate);
     bool areDisplacementsLoaded() const { return displacementsLoaded; }
     void setDisplacementsLoaded(bool loaded) { displacementsLoaded = loaded; }
     bool areStressesShown() const { return stressesShown; }
@@ -160,6 +180,8 @@ private:
     double nodeDistance;
     int columns = 0;
     int rows = 0;
+    QPointF origin;
+    bool originGiven = false;
     int mode = None;
     int regionKind = 0;
     NodePlateSelectionItem* plateSelection = nullptr;

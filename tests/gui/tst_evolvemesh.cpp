@@ -93,6 +93,8 @@ private slots:
     void nodeAtFindsOnlyNodes();
     void halfCoveredPlatesAreTaken_data();
     void halfCoveredPlatesAreTaken();
+    void meshFitsItsDomain_data();
+    void meshFitsItsDomain();
     void subtractionAboveAndBelowDesign();
     void topmostShapeDecidesOverlap();
     void pointLoadLandsOnNearestCornerAndUndoesAtOnce();
@@ -177,7 +179,7 @@ void TestEvolveMesh::halfCoveredPlatesAreTaken_data() {
     QTest::newRow("whole plate") << QRectF(100, 100, 50, 50) << true;
     QTest::newRow("exactly half") << QRectF(100, 100, 25, 50) << true;
     QTest::newRow("one pixel less than half") << QRectF(100, 100, 24, 50) << false;
-    QTest::newRow("half from the other side") << QRectF(125, 100, 25, 50) << true;
+    QTest::newRow("half, the grid along the shape's edge") << QRectF(125, 100, 25, 50) << true;
 }
 
 void TestEvolveMesh::halfCoveredPlatesAreTaken() {
@@ -186,12 +188,74 @@ void TestEvolveMesh::halfCoveredPlatesAreTaken() {
     EvolveScene scene;
     addRectangle(scene, shape, Design);
     scene.createMesh();
-    const PlateItem* plate = scene.meshItem()->plates().at(plateIdAt(100, 100) - 1);
+    // The grid runs along the shape's left and top edges: the plate at its top-left corner.
+    const PlateItem* plate = scene.meshItem()->plateAt(shape.topLeft() + QPointF(1, 1));
+    QVERIFY(plate);
     QCOMPARE(plate->isOn(), taken);
     int onCount = 0;
     for (const PlateItem* p : scene.meshItem()->plates())
         onCount += p->isOn() ? 1 : 0;
     QCOMPARE(onCount, taken ? 1 : 0);
+}
+
+void TestEvolveMesh::meshFitsItsDomain_data() {
+    QTest::addColumn<QSizeF>("scene");   // scene units
+    QTest::addColumn<double>("width");   // display width, m
+    QTest::addColumn<QRectF>("domain");  // m from the top-left corner
+    QTest::addColumn<double>("spacing"); // m
+    QTest::addColumn<int>("plates");
+    // The half MBB beam example: 3.0 m / 0.02 m = 150 columns, its corner 0.25 m from the
+    // scene's edges (12.5 spacings).
+    QTest::newRow("half MBB beam at 0.02 m")
+        << QSizeF(700, 300) << 3.5 << QRectF(0.25, 0.25, 3.0, 1.0) << 0.02 << 150 * 50;
+    QTest::newRow("2 x 1 m at 0.05 m, 3 m display width")
+        << QSizeF(1000, 700) << 3.0 << QRectF(0.2, 0.3, 2.0, 1.0) << 0.05 << 40 * 20;
+    // 0.3 / 0.1 is 2.9999999999999996 in floating point.
+    QTest::newRow("0.3 m at 0.1 m")
+        << QSizeF(1000, 700) << 1.0 << QRectF(0.1, 0.1, 0.3, 0.5) << 0.1 << 3 * 5;
+    QTest::newRow("odd scale") << QSizeF(1000, 700) << 7.3 << QRectF(0.73, 1.46, 2.19, 0.73)
+                               << 0.073 << 30 * 10;
+}
+
+// A spacing that divides the domain fills it exactly: every plate inside it is taken, none
+// outside, whatever the floating-point quotients; a load at its corner acts on the structure.
+void TestEvolveMesh::meshFitsItsDomain() {
+    QFETCH(QSizeF, scene);
+    QFETCH(double, width);
+    QFETCH(QRectF, domain);
+    QFETCH(double, spacing);
+    EvolveScene drawing;
+    drawing.setSceneRect(QRectF(QPointF(0, 0), scene));
+    drawing.setMmInPixel(width / scene.width());
+    const double m = drawing.mmInPixel();
+    const QRectF units(domain.x() / m, domain.y() / m, domain.width() / m, domain.height() / m);
+    addRectangle(drawing, units, Design);
+    auto* load = new LoadItem(LoadItem::nextId());
+    load->setForces(0, 1000);
+    load->setAnchorPoint(units.topLeft());
+    drawing.addItem(load);
+    drawing.setPixelNodeDistance(spacing / m);
+    drawing.createMesh();
+    EvolveMesh* mesh = drawing.meshItem();
+    QVERIFY(mesh);
+    int active = 0;
+    for (const PlateItem* plate : mesh->plates()) {
+        if (!plate->isOn())
+            continue;
+        ++active;
+        const QRectF box = plate->polygon().boundingRect();
+        QVERIFY2(
+            units.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(box),
+            qPrintable(
+                QStringLiteral("plate %1 at (%2, %3)").arg(plate->id()).arg(box.x()).arg(box.y())));
+    }
+    QTEST(active, "plates");
+    const QList<LoadItem*> copies = itemsOfType<LoadItem>(drawing);
+    const auto attached = std::find_if(copies.cbegin(), copies.cend(),
+                                       [](const LoadItem* l) { return l->parentItem(); });
+    QVERIFY(attached != copies.cend());
+    QVERIFY((*attached)->node());
+    QVERIFY(EvolveMesh::isOnStructure((*attached)->node()));
 }
 
 void TestEvolveMesh::subtractionAboveAndBelowDesign() {

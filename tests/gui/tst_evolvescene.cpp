@@ -645,6 +645,8 @@ private slots:
 
     void resetParametersStartsANewDesign() {
         scene->setSceneSize(QRectF(0, 0, 500, 400));
+        scene->setPixelNodeDistance(12.5);
+        scene->setPlateThickness(0.3);
         scene->setLastLoadParameters({1, 2, 3, 4});
         scene->setLastDistributedLoadParameters({5, 6, 7, 8});
         scene->setLastFreedom(3);
@@ -656,8 +658,13 @@ private slots:
         QCOMPARE(scene->lastLoadParameters().yforce, 0.0);
         QCOMPARE(scene->lastLoadParameters().accelx, 3.0); // never edited by a dialog
         QCOMPARE(scene->lastDistributedLoadParameters().yforce, 0.0);
-        QCOMPARE(scene->mmInPixel(), 10.0 / 500);
-        QCOMPARE(scene->grid()->width(), 2.5);
+        // The program's default drawing, whatever the last design's: 1000 x 700 units, 10 m
+        // wide, nodes 0.5 m apart, plates a metre thick.
+        QCOMPARE(scene->sceneRect(), QRectF(0, 0, 1000, 700));
+        QCOMPARE(scene->mmInPixel(), 0.01);
+        QCOMPARE(scene->pixelNodeDistance(), 50.0);
+        QCOMPARE(scene->plateThickness(), 1.0);
+        QCOMPARE(scene->grid()->width(), 5.0);
         QVERIFY(!scene->grid()->isShown());
         QCOMPARE(gridButton.count(), 1);
         QCOMPARE(gridButton.first().first().toBool(), false);

@@ -16,10 +16,16 @@
 #include "engine_link/materials.h"
 #include "engine_link/modelwriter.h"
 #include "engine_link/resultdisplay.h"
+#include "loads/freedomitem.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/deleteplateundocommand.h"
+#include "project/undostack.h"
 #include "support/enginefixture.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
 
 class TestResultDisplay : public QObject {
     Q_OBJECT
@@ -35,6 +41,8 @@ private slots:
     void legendFitsItsTexts();
     void designOverDesign_data();
     void designOverDesign();
+    void editsClearResults_data();
+    void editsClearResults();
 };
 
 namespace {
@@ -68,9 +76,10 @@ void TestResultDisplay::displacements_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QPointF>>("moves"); // expected deformed - position, by node number
     const QList<QPointF> none(6, QPointF());
+    // The engine's y points up, the scene's down.
     QTest::newRow("largest component moves 30 pixels")
         << ndp({{0, 0}, {1e-4, -2e-4}, {0, 0}, {0, 0}, {0, 0}, {0, 4e-4}})
-        << QList<QPointF>{{0, 0}, {7.5, -15}, {0, 0}, {0, 0}, {0, 0}, {0, 30}};
+        << QList<QPointF>{{0, 0}, {7.5, 15}, {0, 0}, {0, 0}, {0, 0}, {0, -30}};
     QTest::newRow("no displacement leaves the shape undeformed") << ndp(QList<QPointF>(6)) << none;
     QTest::newRow("47 bytes hold no record") << ndp({{1, 1}}).left(47) << none;
     QTest::newRow("records beyond the file leave nodes alone")
@@ -100,8 +109,8 @@ void TestResultDisplay::displacements() {
         // The polygon joins the deformed corners.
         const MeshNode* corner = fixture.plate(1)->corners().at(1);
         QCOMPARE(fixture.plate(1)->polygon().at(1), corner->displacedPos());
-        // The next result moves the deformed outline shown along.
-        ResultDisplay::loadDisplacements(mesh, ndp(QList<QPointF>(6, QPointF(0, 1e-3))), true);
+        // The next result moves the deformed outline shown along: downwards.
+        ResultDisplay::loadDisplacements(mesh, ndp(QList<QPointF>(6, QPointF(0, -1e-3))), true);
         QCOMPARE(corner->displacedPos(), corner->pos() + QPointF(0, 30));
         QCOMPARE(fixture.plate(1)->polygon().at(1), corner->displacedPos());
         // Hover and clicks find a plate where it is drawn: moved 30 pixels down, and back in
@@ -364,6 +373,58 @@ void TestResultDisplay::designOverDesign() {
         QCOMPARE(a->pen().color(), b->pen().color());
         QCOMPARE(a->zValue(), b->zValue());
     }
+}
+
+void TestResultDisplay::editsClearResults_data() {
+    QTest::addColumn<int>("edit");
+    QTest::newRow("plate switched off") << 0;
+    QTest::newRow("support deleted") << 1;
+    QTest::newRow("undo of an edit") << 2;
+}
+
+// Results belong to the model they were computed for: after an edit of the model the stress
+// colours, the deformed shape, the legend and the readings are gone until the next run.
+void TestResultDisplay::editsClearResults() {
+    QFETCH(int, edit);
+    applicationUndoStack()->clear();
+    EngineFixture fixture;
+    EvolveMesh* mesh = fixture.buildMesh(100, 50);
+    fixture.switchOn(0, 1, 0, 0);
+    FreedomItem* support = fixture.addConstraint(QPointF(0, 0), 3);
+    if (edit == 2)
+        applicationUndoStack()->push(new DeletePlateUndoCommand(fixture.plate(2), 0));
+    ModelWriter(mesh, {}).writeModel("BMesh");
+    mesh->setStressesShown(true);
+    ResultDisplay::loadDisplacements(mesh, ndp(QList<QPointF>(6, QPointF(1e-3, -1e-3))), true);
+    ResultDisplay::loadStresses(mesh, vms({1e6, 2e6}));
+    QVERIFY(mesh->areDisplacementsShown());
+    QVERIFY(LegendWidget::instance()->isVisible());
+    QVERIFY(fixture.plate(1)->usesResultColour());
+    QSignalSpy stresses(mesh, &EvolveMesh::stressLoaded);
+    QSignalSpy displacements(mesh, &EvolveMesh::displacementLoaded);
+
+    if (edit == 0) {
+        applicationUndoStack()->push(new DeletePlateUndoCommand(fixture.plate(2), 0));
+    } else if (edit == 1) {
+        mesh->addToSelection(support);
+        mesh->deleteSelection();
+    } else {
+        applicationUndoStack()->undo();
+    }
+
+    QVERIFY(!mesh->areDisplacementsShown());
+    QVERIFY(!mesh->areDisplacementsLoaded());
+    QVERIFY(!mesh->areStressesShown());
+    QVERIFY(!LegendWidget::instance()->isVisible());
+    QVERIFY(!fixture.plate(1)->usesResultColour());
+    QVERIFY(!fixture.plate(1)->showsDeformed());
+    QVERIFY(EngineLink::of(mesh)->results().stressOfPlate.isEmpty());
+    QVERIFY(EngineLink::of(mesh)->results().displacementOfNode.isEmpty());
+    // The window's toggles follow.
+    QCOMPARE(stresses.size(), 1);
+    QCOMPARE(stresses.first().first().toBool(), false);
+    QCOMPARE(displacements.size(), 1);
+    applicationUndoStack()->clear();
 }
 
 QTEST_MAIN(TestResultDisplay)
