@@ -174,6 +174,8 @@ void checkScene(Rules& r, SceneSize& scene) {
         scene.size = QSizeF(size->at(0), size->at(1));
     if (const auto d = r.number("pixelNodeDistance", false))
         scene.spacing = *d;
+    if (const auto t = r.number("thickness", false); t && !(*t > 0))
+        r.fail(QString("thickness of <scene> is %1, not a positive length").arg(*t));
     if (!r.problem().isEmpty())
         return;
     const QString refusal = MeshLimits::refusal(scene.size, scene.spacing);
@@ -212,12 +214,15 @@ void checkElement(Rules& r, const QString& name, SceneSize& scene) {
         if (const auto pos = r.numbers("pos", 2, true))
             r.withinReach("pos", *pos);
     } else if (name == QLatin1String("mesh")) {
-        r.choice("evolvemode", false, {0, 1});
+        // The region kind chosen when the mesh was made: subtraction (2) included.
+        r.choice("evolvemode", false, {0, 1, 2});
         if (const auto d = r.number("pixelNodeDistance", false)) {
             const QString refusal = MeshLimits::refusal(scene.size, *d);
             if (!refusal.isEmpty())
                 r.fail("<mesh>: " + refusal);
         }
+        if (const auto origin = r.numbers("origin", 2, false))
+            r.withinReach("origin", *origin);
     } else if (name == QLatin1String("plate")) {
         if (const auto id = r.number("id", true)) {
             if (!(*id >= 1 && *id <= MeshLimits::MaxNodes && *id == std::floor(*id)))

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -164,8 +165,9 @@ bool ProjectFile::openWithMessages(QWidget* parent, EvolveScene* scene, const QS
 
 namespace {
 
+// The shortest text that reads back as the same double; a negative zero is written as 0.
 QString number(double value) {
-    return QString::number(value, 'g', 6);
+    return QString::number(value + 0.0, 'g', QLocale::FloatingPointShortest);
 }
 
 QString numberList(std::initializer_list<double> values) {
@@ -299,6 +301,9 @@ QString writeModelDocument(EvolveScene* scene) {
     xml.writeAttribute(QStringLiteral("pixelNodeDistance"), number(scene->pixelNodeDistance()));
     xml.writeAttribute(QStringLiteral("SceneSize"),
                        numberList({scene->sceneRect().width(), scene->sceneRect().height()}));
+    // Optional: files without it hold plates a metre thick.
+    if (scene->plateThickness() != 1.0)
+        xml.writeAttribute(QStringLiteral("thickness"), number(scene->plateThickness()));
 
     // Bottom to top: read back in file order, the shapes keep their stacking, which decides
     // what a subtraction removes when the mesh is generated again.
@@ -326,6 +331,10 @@ QString writeModelDocument(EvolveScene* scene) {
         xml.writeAttribute(QStringLiteral("evolvemode"),
                            QString::number(mesh->currentRegionKind()));
         xml.writeAttribute(QStringLiteral("pixelNodeDistance"), number(mesh->pixelNodeDistance()));
+        // Optional: files without it have their grid lines through the scene's origin.
+        if (mesh->gridOrigin() != QPointF(0, 0))
+            xml.writeAttribute(QStringLiteral("origin"),
+                               numberList({mesh->gridOrigin().x(), mesh->gridOrigin().y()}));
         for (QGraphicsItem* item : mesh->childItems()) {
             switch (item->type()) {
             case FreedomItem::Type:
@@ -518,10 +527,21 @@ void readSceneAttributes(EvolveScene* scene, const QString& text, QStringList& p
                     scene->setLastDistributedLoadParameters(loadParameters(a, name));
                 } else if (name == QLatin1String("LastFreedom")) {
                     scene->setLastFreedom(a.integer(name));
+                } else if (name == QLatin1String("thickness")) {
+                    const double t = a.real(name);
+                    if (t > 0)
+                        scene->setPlateThickness(t);
+                    else
+                        a.note(QStringLiteral("thickness is not positive; the plates are a "
+                                              "metre thick"));
                 }
             }
         } else if (xml.name() == QLatin1String("mesh")) {
-            scene->createMesh();
+            // The grid lies where it lay when saved: the shapes it was laid along are read in
+            // the second pass, and may have been edited since.
+            const Attributes a(xml, problems);
+            scene->createMesh(a.has(QStringLiteral("origin")) ? a.point(QStringLiteral("origin"))
+                                                              : QPointF(0, 0));
             return;
         }
     }
@@ -547,6 +567,28 @@ bool place(EvolveScene* scene, EvolveMesh* mesh, const QString& enclosing, QGrap
 template <typename Load> void readForces(const Attributes& a, Load* load) {
     load->setForces(a.real(QStringLiteral("xforce")), -a.real(QStringLiteral("yforce")));
     load->setAccelerations(a.real(QStringLiteral("accelx")), a.real(QStringLiteral("accely")));
+}
+
+// The mesh node a load or constraint read at p acts on. Older files kept six significant
+// digits, so their positions (and the spacing the grid is rebuilt from) miss the nodes by a
+// little: the grid node within a tenth of the spacing is taken then.
+MeshNode* nodeNear(const EvolveMesh* mesh, const QPointF& p) {
+    return mesh->nodeNear(p, mesh->pixelNodeDistance() / 10);
+}
+
+// The same for every point of a distributed load on the mesh: points near a node are moved onto
+// it, so the load keeps acting on the nodes it was drawn on.
+void snapToNodes(const EvolveMesh* mesh, DistributedLoadItem* load) {
+    const MeshNode* origin = nodeNear(mesh, load->pos());
+    if (!origin || mesh->nodeAt(load->pos()))
+        return;
+    QPolygonF line = load->line();
+    for (QPointF& p : line) {
+        if (const MeshNode* node = nodeNear(mesh, load->pos() + p))
+            p = node->pos() - origin->pos();
+    }
+    load->setPos(origin->pos());
+    load->setLine(line);
 }
 
 // Second pass: shapes, loads, constraints, plates and the materials.
@@ -624,7 +666,9 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
             load->setPos(a.point(QStringLiteral("pos")));
             MeshNode* node = nullptr;
             if (enclosing == QLatin1String("mesh") && mesh) {
-                node = mesh->nodeAt(load->anchorPoint());
+                node = nodeNear(mesh, load->anchorPoint());
+                if (node && !mesh->nodeAt(load->anchorPoint()))
+                    load->setAnchorPoint(node->pos());
                 if (!node) {
                     a.note(QStringLiteral("the force at (%1, %2) lies on no mesh node and is "
                                           "left out")
@@ -647,7 +691,9 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
             freedom->setFreedom(a.integer(QStringLiteral("freedom")));
             MeshNode* node = nullptr;
             if (enclosing == QLatin1String("mesh") && mesh) {
-                node = mesh->nodeAt(freedom->pos());
+                node = nodeNear(mesh, freedom->pos());
+                if (node && !mesh->nodeAt(freedom->pos()))
+                    freedom->setPos(node->pos());
                 if (!node) {
                     a.note(QStringLiteral("the constraint at (%1, %2) lies on no mesh node and is "
                                           "left out")
@@ -673,6 +719,8 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
             for (const auto& p : a.pathPoints(QStringLiteral("polygon")))
                 line.append(p.point);
             load->setLine(line);
+            if (enclosing == QLatin1String("mesh") && mesh)
+                snapToNodes(mesh, load);
             if (!place(scene, mesh, enclosing, load)) {
                 a.note(QStringLiteral("<distributedforce> outside <scene> and the mesh is left "
                                       "out"));

@@ -1,4 +1,5 @@
 // The project file: decoding, the whole-document check, and writing and reading real scenes.
+#include "project/projectcheck.h"
 #include "project/projectfile.h"
 
 #include "app/mainwindow.h"
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -113,7 +116,11 @@ private slots:
     void roundTripOfAMeshedDesign();
     void optimizationParametersAreRemembered();
     void savingWhileDeformedKeepsNodePositions();
-    void numbersKeepSixDigits();
+    void numbersReadBackExactly_data();
+    void numbersReadBackExactly();
+    void sixDigitFilesKeepLoadsAndSupports();
+    void meshMadeWhileSubtractingOpens();
+    void plateThicknessIsOptional();
     void nodeSpacingFollowsAttributeOrder_data();
     void nodeSpacingFollowsAttributeOrder();
     void projectWithoutMesh();
@@ -309,17 +316,158 @@ void TestProjectFile::savingWhileDeformedKeepsNodePositions() {
     QCOMPARE(load->anchorPoint(), shown);
 }
 
-void TestProjectFile::numbersKeepSixDigits() {
+void TestProjectFile::numbersReadBackExactly_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("seven digits") << 123.4567 << "123.4567";
+    QTest::newRow("a third") << 1.0 / 3.0 << "0.3333333333333333";
+    QTest::newRow("a sum off by one bit") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("spacing of 0.05 m at 3 m width") << 0.05 / 0.003 << "16.666666666666668";
+    QTest::newRow("exponent form") << 2e11 << "2e+11";
+    QTest::newRow("small") << 0.000123456789 << "0.000123456789";
+    QTest::newRow("negative zero") << -0.0 << "0";
+}
+
+// Every number is written in the shortest form that reads back as the same double.
+void TestProjectFile::numbersReadBackExactly() {
+    QFETCH(double, value);
     EvolveScene scene;
-    auto* rectangle = new EvolveRectangle(QRectF(123.4567, 0.000123456789, 10, 20));
+    auto* rectangle = new EvolveRectangle(QRectF(value, 1, 10, 20));
     rectangle->setEvolveMode(Design);
     scene.addItem(rectangle);
     const QString text = writeProject(&scene);
-    QVERIFY(text.contains(QStringLiteral("dimensions=\"123.457,0.000123457,10,20\"")));
-    QVERIFY(text.contains(QStringLiteral("property=\"2e+11,0.3,7800\"")));
+    QFETCH(QString, written);
+    QVERIFY2(text.contains("dimensions=\"" + written + ",1,10,20\""), qPrintable(text));
     EvolveScene copy;
     readProject(&copy, text);
-    QCOMPARE(topLevel<EvolveRectangle>(copy).first()->rect().x(), 123.457);
+    QCOMPARE(topLevel<EvolveRectangle>(copy).first()->rect().x(), value + 0.0);
+}
+
+// The design a user saved and could not get back: 3 m display width, a 0.05 m mesh, supports
+// along the left edge of a 2 x 1 m rectangle and a load, in a file that (as older versions
+// wrote it) keeps six significant digits. Every support and the load come back on their nodes,
+// without a word.
+void TestProjectFile::sixDigitFilesKeepLoadsAndSupports() {
+    EvolveScene scene;
+    scene.setMmInPixel(3.0 / scene.sceneRect().width());
+    const double m = scene.mmInPixel();
+    auto* rectangle = new EvolveRectangle(QRectF(0.2 / m, 0.3 / m, 2.0 / m, 1.0 / m));
+    rectangle->setEvolveMode(Design);
+    scene.addItem(rectangle);
+    scene.setPixelNodeDistance(0.05 / m);
+    scene.createMesh();
+    EvolveMesh* mesh = scene.meshItem();
+    QVERIFY(mesh);
+    const double d = mesh->pixelNodeDistance();
+    for (int j = 0; j <= 20; ++j) {
+        auto* support = new FreedomItem(FreedomItem::nextId());
+        support->setFreedom(3);
+        support->setPos(4 * d, 6 * d + j * d);
+        scene.addItem(support);
+        mesh->absorbItem(support);
+    }
+    auto* load = new LoadItem(LoadItem::nextId());
+    load->setForces(0, 1000);
+    load->setAnchorPoint(44 * d, 26 * d);
+    scene.addItem(load);
+    mesh->absorbItem(load);
+    auto* distributed = new DistributedLoadItem(DistributedLoadItem::nextId());
+    distributed->setForces(0, 50);
+    distributed->setPos(10 * d, 6 * d);
+    distributed->setLine(QPolygonF(QRectF(0, 0, 10 * d, 0)));
+    scene.addItem(distributed);
+    mesh->absorbItem(distributed);
+    QCOMPARE(meshChildren<FreedomItem>(mesh).size(), 21);
+
+    // Every number as the older writer kept it: six significant digits.
+    QString text = writeProject(&scene);
+    static const QRegularExpression numberPattern(QStringLiteral("-?\\d+\\.\\d+(e[-+]\\d+)?"));
+    // The declaration's version stays as it is.
+    qsizetype last = text.indexOf(QStringLiteral("<scene"));
+    QString old = text.left(last);
+    for (auto it = numberPattern.globalMatch(text, last); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        old += text.mid(last, match.capturedStart() - last);
+        old += QString::number(match.captured().toDouble(), 'g', 6);
+        last = match.capturedEnd();
+    }
+    old += text.mid(last);
+    QVERIFY(old != text);
+    QVERIFY(old.contains(QStringLiteral("pixelNodeDistance=\"16.6667\"")));
+
+    EvolveScene copy;
+    QCOMPARE(readProject(&copy, old), QStringList());
+    EvolveMesh* reopened = copy.meshItem();
+    QVERIFY(reopened);
+    const QList<FreedomItem*> supports = meshChildren<FreedomItem>(reopened);
+    QCOMPARE(supports.size(), 21);
+    for (const FreedomItem* support : supports) {
+        QVERIFY(support->node());
+        QCOMPARE(support->pos(), support->node()->pos());
+    }
+    const QList<LoadItem*> loads = meshChildren<LoadItem>(reopened);
+    QCOMPARE(loads.size(), 1);
+    QVERIFY(loads.first()->node());
+    QCOMPARE(loads.first()->node()->id, meshChildren<LoadItem>(mesh).first()->node()->id);
+    // The distributed load's points lie on nodes again, so it still acts on all eleven.
+    const QList<DistributedLoadItem*> lines = meshChildren<DistributedLoadItem>(reopened);
+    QCOMPARE(lines.size(), 1);
+    for (const QPointF& p : lines.first()->line())
+        QVERIFY(reopened->nodeAt(lines.first()->pos() + p));
+}
+
+// A mesh made while "Subtraction" was the chosen region kind is saved with that kind, and
+// opens.
+void TestProjectFile::meshMadeWhileSubtractingOpens() {
+    EvolveScene scene;
+    auto* rectangle = new EvolveRectangle(QRectF(100, 100, 300, 200));
+    rectangle->setEvolveMode(Design);
+    scene.addItem(rectangle);
+    scene.setEvolveMode(Subtraction);
+    scene.createMesh();
+    const QString text = writeProject(&scene);
+    QVERIFY(text.contains(QStringLiteral("<mesh evolvemode=\"2\"")));
+    QCOMPARE(ProjectCheck::check(text).reason, QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("subtracting.xml"));
+    QString error;
+    QVERIFY(ProjectFile::save(&scene, path, &error));
+    EvolveScene copy;
+    QVERIFY2(ProjectFile::open(&copy, path, &error), qPrintable(error));
+    QVERIFY(copy.meshItem());
+    QCOMPARE(copy.meshItem()->currentRegionKind(), int(Subtraction));
+    QCOMPARE(writeProject(&copy), text);
+}
+
+// The plates' thickness is kept in the project only when it is not the metre older files
+// imply, and reaches the mesh the file opens with.
+void TestProjectFile::plateThicknessIsOptional() {
+    EvolveScene scene;
+    auto* rectangle = new EvolveRectangle(QRectF(100, 100, 300, 200));
+    rectangle->setEvolveMode(Design);
+    scene.addItem(rectangle);
+    scene.createMesh();
+    const QString plain = writeProject(&scene);
+    QVERIFY(!plain.contains(QStringLiteral("thickness=")));
+    scene.setPlateThickness(0.0125);
+    QCOMPARE(scene.meshItem()->thickness(), 0.0125);
+    const QString text = writeProject(&scene);
+    QVERIFY(text.contains(QStringLiteral("thickness=\"0.0125\"")));
+
+    EvolveScene copy;
+    QCOMPARE(readProject(&copy, text), QStringList());
+    QCOMPARE(copy.plateThickness(), 0.0125);
+    QVERIFY(copy.meshItem());
+    QCOMPARE(copy.meshItem()->thickness(), 0.0125);
+    QCOMPARE(writeProject(&copy), text);
+    EvolveScene older;
+    QCOMPARE(readProject(&older, plain), QStringList());
+    QCOMPARE(older.plateThickness(), 1.0);
+    QCOMPARE(older.meshItem()->thickness(), 1.0);
+    // A thickness the engine cannot take is refused with the file.
+    QString bad = text;
+    bad.replace(QStringLiteral("thickness=\"0.0125\""), QStringLiteral("thickness=\"-1\""));
+    QVERIFY(ProjectCheck::check(bad).reason.contains(QStringLiteral("thickness")));
 }
 
 void TestProjectFile::nodeSpacingFollowsAttributeOrder_data() {
