@@ -82,6 +82,7 @@ const ActionRow actionTable[] = {
     {"actionSquare", TR("Draw S&quare"), TR("Drag out a square"), nullptr, "Q", "square.png", nullptr, true, false, true},
     {"actionSubtraction", TR("S&ubtraction"), TR("New shapes cut holes"), nullptr, "U", "subtract.PNG", nullptr, true, false, true},
     {"actionFreedomRectSelect", TR("Apply constraint to multiple n&odes"), TR("Asks what is fixed, then a drag fixes every node inside it"), TR("Multiple Freedom Node"), "O", "multifreedoms.PNG", nullptr, true, false, true},
+    {"actionPlate_Thickness", TR("Plate &thickness..."), TR("Set the thickness of the plates"), nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionExport_Model", TR("Export &Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionImport_Model", TR("&Import Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionExport_Design", TR("Export &Design..."), TR("Export the design shown as SVG, DXF or STL"), nullptr, nullptr, nullptr, nullptr, false, false, true},
@@ -104,7 +105,7 @@ const char* const fileMenu[] = {
     "actionE_xit"};
 const char* const editMenu[] = {
     "actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
-    "actionClear_screen", "|"};
+    "actionClear_screen", "|", "actionPlate_Thickness", "|"};
 const char* const viewMenu[] = {
     "actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window", "|",
     "actionWidth_mm", "actionGrid_Width", "actionShow_Grid", "|",

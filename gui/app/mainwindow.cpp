@@ -24,16 +24,19 @@
 #include "project/zoomcommand.h"
 #include "resources/struktaresources.h"
 #include "saved_results/savedresults.h"
+#include "widgets/numberspinbox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -190,6 +193,9 @@ void Strukta::makeConnections() {
     on("actionFit_to_Window", &Strukta::fitToWindow);
     connect(evolveScene, &EvolveScene::mouseMoved, statusBarWidget,
             &EvolveStatusBar::setMouseCoOrdinates);
+    statusBarWidget->setDrawingArea(evolveScene->sceneRect());
+    connect(evolveScene, &QGraphicsScene::sceneRectChanged, statusBarWidget,
+            &EvolveStatusBar::setDrawingArea);
     on("actionDraw_Mesh", &Strukta::drawMesh);
     on("actionCut", &Strukta::cut);
     on("action_Copy", &Strukta::copy);
@@ -204,6 +210,7 @@ void Strukta::makeConnections() {
     connect(action("actionSavePicture"), &QAction::triggered, evolveScene,
             &EvolveScene::saveCanvasToImageFile);
     on("actionSet_Property", &Strukta::setProperties);
+    on("actionPlate_Thickness", &Strukta::setPlateThickness);
     connect(evolveScene, &EvolveScene::updatePlateId, statusBarWidget,
             &EvolveStatusBar::setPlateId);
     connect(evolveCanvas, &EvolveCanvas::pointerLeft, statusBarWidget,
@@ -577,9 +584,36 @@ void Strukta::movieStopped() {
 }
 
 void Strukta::setProperties() {
-    // The materials are saved with the project but are no undo step.
-    if (Property::editDesignMaterial(this))
+    // The materials are saved with the project but are no undo step; results computed with the
+    // old ones are out of date.
+    if (Property::editDesignMaterial(this)) {
         markDesignChanged();
+        if (EvolveMesh* mesh = evolveScene->meshItem())
+            mesh->setModelChanged(true);
+    }
+}
+
+void Strukta::setPlateThickness() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Plate thickness"));
+    auto* layout = new QFormLayout(&dialog);
+    auto* thickness = new NumberSpinBox(&dialog);
+    thickness->setObjectName(QStringLiteral("thicknessBox"));
+    // The engine needs a positive thickness; a metre-thick plate is its default.
+    thickness->setRange(1e-9, 1e6);
+    thickness->setSuffix(QStringLiteral(" m"));
+    thickness->setValue(evolveScene->plateThickness());
+    layout->addRow(tr("Thickness of the plates"), thickness);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    NumberSpinBox::guard(buttons);
+    if (dialog.exec() != QDialog::Accepted || thickness->value() == evolveScene->plateThickness())
+        return;
+    // Saved with the project, and no undo step, as the materials.
+    evolveScene->setPlateThickness(thickness->value());
+    markDesignChanged();
 }
 
 void Strukta::showStresses(bool checked) {
@@ -696,7 +730,17 @@ void Strukta::exportDesign() {
 }
 
 void Strukta::importModel() {
-    ModelImport::importModelFile(evolveScene, this);
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select model file"), QString(),
+                                                      tr("Text files (*.txt)"));
+    if (path.isEmpty() || !session->maybeSave())
+        return;
+    QString error;
+    if (!ModelImport::importFile(evolveScene, path, &error)) {
+        QMessageBox::warning(this, tr("Import Model"), error);
+        return;
+    }
+    resetView();
+    session->setImportedDesign(QFileInfo(path).fileName());
 }
 
 void Strukta::about() {

@@ -82,6 +82,7 @@ public slots:
     void doESO();
     void movieStopped();
     void setProperties();
+    void setPlateThickness();
     void showStresses(bool checked);
     void showDisplacements(bool checked);
     void stressLoaded(bool enabled);

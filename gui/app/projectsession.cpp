@@ -43,6 +43,13 @@ void ProjectSession::setCurrentFile(const QString& file) {
     updateModifiedMark();
 }
 
+void ProjectSession::setImportedDesign(const QString& modelName) {
+    path.clear();
+    window->setWindowTitle(tr("%1 (imported)").arg(modelName) + QStringLiteral("[*] - ") +
+                           programName());
+    updateModifiedMark();
+}
+
 bool ProjectSession::isModified() const {
     const QUndoStack* stack = applicationUndoStack();
     if (stack->isClean())

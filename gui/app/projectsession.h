@@ -23,6 +23,9 @@ public:
     // The design is now the one in this file (empty: a new design); it counts as saved.
     void setCurrentFile(const QString& file);
     bool isModified() const;
+    // The design was imported from the model file of this name: it has no project file yet (Save
+    // asks for one) and the title names the model it came from.
+    void setImportedDesign(const QString& modelName);
 
     // File > Save: asks for the name, starting at the current file; ".xml" is added; another
     // existing file is replaced only when confirmed. Returns false when cancelled or failed.

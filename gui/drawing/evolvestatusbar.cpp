@@ -26,9 +26,12 @@ void EvolveStatusBar::showZoom(double zoom) {
 }
 
 void EvolveStatusBar::setMouseCoOrdinates(QPointF pos) {
+    const double x = (pos.x() - drawingArea.left()) * metresPerPixel;
+    const double y = (drawingArea.bottom() - pos.y()) * metresPerPixel;
+    // 0 + 0.0 so that a position on the bottom edge shows 0.00, not -0.00.
     coordinateLabel->setText(tr("(X, Y) = (%1, %2) m")
-                                 .arg(pos.x() * metresPerPixel, 0, 'f', 2, QLatin1Char(' '))
-                                 .arg(pos.y() * metresPerPixel, 0, 'f', 2, QLatin1Char(' ')));
+                                 .arg(x + 0.0, 0, 'f', 2, QLatin1Char(' '))
+                                 .arg(y + 0.0, 0, 'f', 2, QLatin1Char(' ')));
 }
 
 void EvolveStatusBar::setPlateId(int id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QStatusBar>
 
 class QLabel;
@@ -18,6 +19,9 @@ public:
     // Metres per scene unit, kept equal to the scene's value by the main window.
     void setMetresPerPixel(double metres) { metresPerPixel = metres; }
     double metresPerPixelValue() const { return metresPerPixel; }
+    // The drawing area (the scene rectangle): positions are shown from its bottom-left corner,
+    // y upwards, as the load dialogs and the model count them.
+    void setDrawingArea(const QRectF& area) { drawingArea = area; }
 
     // Shows for good which workspace the engine runs in (when it is not the user's usual one).
     void showWorkspace(const QString& text);
@@ -40,4 +44,5 @@ private:
     QLabel* iterationLabel;
     QLabel* workspaceLabel = nullptr;
     double metresPerPixel = 0.01;
+    QRectF drawingArea{0, 0, 1000, 700};
 };

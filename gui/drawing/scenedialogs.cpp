@@ -1,6 +1,7 @@
 #include "scenedialogs.h"
 
 #include "mesh/meshlimits.h"
+#include "widgets/numberspinbox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,20 +19,22 @@
 
 namespace {
 
-// A spin box showing a length in metres.
-QDoubleSpinBox* metreBox(double value, QWidget* parent) {
-    auto* box = new QDoubleSpinBox(parent);
+// A field showing a length in metres.
+NumberSpinBox* metreBox(double value, QWidget* parent) {
+    auto* box = new NumberSpinBox(parent);
     box->setRange(0.0, 99999999.0);
     box->setSuffix(QStringLiteral(" m"));
     box->setValue(value);
     return box;
 }
 
-// Ok/Cancel buttons wired to the dialog.
+// Ok/Cancel buttons wired to the dialog, made after its fields: Ok stays off while a number
+// field holds text it cannot read.
 QDialogButtonBox* okCancelBox(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    NumberSpinBox::guard(buttons);
     return buttons;
 }
 
@@ -74,8 +77,8 @@ QPointF SceneDialogs::askPoint(const QPointF& point, double metresPerUnit, QObje
     dialog.setWindowTitle(QObject::tr("Enter X, Y dimensions"));
     dialog.installEventFilter(keyWatcher);
     auto* layout = new QFormLayout(&dialog);
-    QDoubleSpinBox* xBox = metreBox(point.x() * metresPerUnit, &dialog);
-    QDoubleSpinBox* yBox = metreBox(point.y() * metresPerUnit, &dialog);
+    NumberSpinBox* xBox = metreBox(point.x() * metresPerUnit, &dialog);
+    NumberSpinBox* yBox = metreBox(point.y() * metresPerUnit, &dialog);
     layout->addRow(QObject::tr("X"), xBox);
     layout->addRow(QObject::tr("Y"), yBox);
     layout->addRow(okCancelBox(&dialog));
@@ -90,10 +93,10 @@ QRectF SceneDialogs::askEllipseBox(const QRectF& box, MaterialRecord& material,
     dialog.setWindowTitle(QObject::tr("Enter dimensions"));
     dialog.installEventFilter(keyWatcher);
     auto* layout = new QFormLayout(&dialog);
-    QDoubleSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
-    QDoubleSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
-    QDoubleSpinBox* wBox = metreBox(box.width() * metresPerUnit, &dialog);
-    QDoubleSpinBox* hBox = metreBox(box.height() * metresPerUnit, &dialog);
+    NumberSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
+    NumberSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
+    NumberSpinBox* wBox = metreBox(box.width() * metresPerUnit, &dialog);
+    NumberSpinBox* hBox = metreBox(box.height() * metresPerUnit, &dialog);
     layout->addRow(QObject::tr("Top-left X"), xBox);
     layout->addRow(QObject::tr("Top-left Y"), yBox);
     layout->addRow(QObject::tr("Width"), wBox);
@@ -113,10 +116,10 @@ QRectF SceneDialogs::askRectangleCorners(const QRectF& box, MaterialRecord& mate
     dialog.setWindowTitle(QObject::tr("Enter dimensions"));
     dialog.installEventFilter(keyWatcher);
     auto* layout = new QFormLayout(&dialog);
-    QDoubleSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
-    QDoubleSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
-    QDoubleSpinBox* rightBox = metreBox((box.x() + box.width()) * metresPerUnit, &dialog);
-    QDoubleSpinBox* bottomBox = metreBox((box.y() + box.height()) * metresPerUnit, &dialog);
+    NumberSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
+    NumberSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
+    NumberSpinBox* rightBox = metreBox((box.x() + box.width()) * metresPerUnit, &dialog);
+    NumberSpinBox* bottomBox = metreBox((box.y() + box.height()) * metresPerUnit, &dialog);
     layout->addRow(QObject::tr("Top-left X"), xBox);
     layout->addRow(QObject::tr("Top-left Y"), yBox);
     layout->addRow(QObject::tr("Bottom-right X"), rightBox);
@@ -137,15 +140,14 @@ bool SceneDialogs::askForces(const QString& title, double& xforce, double& yforc
     dialog.setWindowTitle(title);
     auto* layout = new QFormLayout(&dialog);
     auto forceBox = [&dialog](double value) {
-        auto* box = new QDoubleSpinBox(&dialog);
+        auto* box = new NumberSpinBox(&dialog);
         box->setRange(-2147483647.0, 2147483647.0);
-        box->setDecimals(2);
         box->setSuffix(QStringLiteral(" N"));
         box->setValue(value);
         return box;
     };
-    QDoubleSpinBox* xBox = forceBox(xforce);
-    QDoubleSpinBox* yBox = forceBox(yforce);
+    NumberSpinBox* xBox = forceBox(xforce);
+    NumberSpinBox* yBox = forceBox(yforce);
     if (total) {
         layout->addRow(QObject::tr("Total force X"), xBox);
         layout->addRow(QObject::tr("Total force Y"), yBox);
@@ -191,11 +193,9 @@ std::optional<double> SceneDialogs::askNodeSpacing() {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QObject::tr("Generate mesh"));
     auto* layout = new QFormLayout(&dialog);
-    auto* distance = new QDoubleSpinBox(&dialog);
-    // A spacing of zero would ask for infinitely many plates: the smallest spacing offered is
-    // the smallest non-zero value the three decimals (millimetres) can show.
+    auto* distance = new NumberSpinBox(&dialog);
+    // A spacing of zero would ask for infinitely many plates: a millimetre is the least.
     distance->setRange(0.001, 2147483647.0);
-    distance->setDecimals(3);
     distance->setSingleStep(0.05);
     distance->setSuffix(QStringLiteral(" m"));
     distance->setValue(0.1);
@@ -206,6 +206,7 @@ std::optional<double> SceneDialogs::askNodeSpacing() {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addRow(buttons);
+    NumberSpinBox::guard(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return distance->value();
@@ -248,9 +249,8 @@ std::optional<double> SceneDialogs::askGridWidth() {
     dialog.setWindowTitle(QObject::tr("Width of Grid"));
     auto* layout = new QFormLayout(&dialog);
     layout->addRow(new QLabel(QObject::tr("Please enter grid width "), &dialog));
-    auto* width = new QDoubleSpinBox(&dialog);
+    auto* width = new NumberSpinBox(&dialog);
     width->setRange(0.05, 2147483647.0);
-    width->setDecimals(2);
     width->setSingleStep(0.1);
     width->setSuffix(QStringLiteral(" m"));
     width->setValue(0.05);

@@ -263,7 +263,9 @@ void FrameReader::placeNodes(Displacements& result, double largest, bool finite,
         if (u == result.displacementOfNode.cend())
             continue;
         result.inModel[k] = true;
-        result.shownPositions[k] =
-            result.note.isEmpty() ? layout.nodePositions[k] + scale * *u : layout.nodePositions[k];
+        // The model's y points up, the scene's down.
+        result.shownPositions[k] = result.note.isEmpty()
+                                       ? layout.nodePositions[k] + scale * QPointF(u->x(), -u->y())
+                                       : layout.nodePositions[k];
     }
 }

@@ -2,9 +2,12 @@
 
 #include <QFileDialog>
 #include <QGraphicsScene>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSet>
+
+#include <limits>
 
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
@@ -17,15 +20,10 @@
 #include "mesh/meshnode.h"
 
 namespace {
-QString fixed16(double value) {
-    return QString::number(value, 'f', 16);
-}
-QString fixed6(double value) {
-    return QString::number(value, 'f', 6);
-}
-// Six significant digits; a negative zero (a negated zero force) is written as 0.
-QString general6(double value) {
-    return QString::number(value + 0.0, 'g', 6);
+// The shortest text that reads back as the same double, so a model read back (the import)
+// holds exactly the numbers written; a negative zero (a negated zero force) is written as 0.
+QString exact(double value) {
+    return QString::number(value + 0.0, 'g', QLocale::FloatingPointShortest);
 }
 } // namespace
 
@@ -50,18 +48,28 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
     QString text = QString("*model<%1, 2, 1 >\n*title< QUAD4 User defined model >\n\n").arg(name);
 
     // Only nodes of the structure: a node touched by inactive plates alone is left out.
+    QList<const MeshNode*> used;
+    int firstColumn = std::numeric_limits<int>::max();
+    int lastRow = std::numeric_limits<int>::min();
     for (const MeshNode* node : mesh->nodes()) {
-        const bool used = std::any_of(node->plates.cbegin(), node->plates.cend(),
-                                      [](const PlateItem* plate) { return plate->isOn(); });
-        if (!used)
+        if (!EvolveMesh::isOnStructure(node))
             continue;
+        used.append(node);
+        firstColumn = std::min(firstColumn, mesh->columnOf(node->x));
+        lastRow = std::max(lastRow, mesh->rowOf(node->y));
+    }
+    // Coordinates in metres with y upwards, from the structure's bottom-left node: whole
+    // spacings, so a model read back gives the same grid and the same numbers.
+    const double spacing = mesh->pixelNodeDistance() * mmInPixel;
+    for (const MeshNode* node : std::as_const(used)) {
         const int number = ++out.nodes;
         nodeNumberOf[node->id] = number;
         nodeIdOf[number] = node->id;
-        const QPointF metres(node->x * mmInPixel, node->y * mmInPixel);
+        const QPointF metres((mesh->columnOf(node->x) - firstColumn) * spacing,
+                             (lastRow - mesh->rowOf(node->y)) * spacing);
         out.nodePositions.append(metres);
-        text += "*node< " + QString::number(number) + ", 0, " + fixed16(metres.x()) + ", " +
-                fixed16(metres.y()) + ", 0 >\n";
+        text += "*node< " + QString::number(number) + ", 0, " + exact(metres.x()) + ", " +
+                exact(metres.y()) + ", 0 >\n";
     }
 
     QList<LoadItem*> loads;
@@ -92,14 +100,13 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
 
     propertyTable.clear();
     for (const PlateItem* plate : mesh->plates()) {
-        if (!plate->isOn())
+        if (!EvolveMesh::isElement(plate))
             continue;
         const int number = ++out.elements;
         QPointF centroid;
-        const QPolygonF polygon = plate->polygon();
-        for (int i = 0; i < 4 && i < polygon.size(); ++i)
-            centroid += polygon[i];
-        out.centroids.append(centroid / 4 * mmInPixel);
+        for (const MeshNode* corner : plate->corners())
+            centroid += out.nodePositions.value(nodeNumberOf.value(corner->id) - 1);
+        out.centroids.append(centroid / 4);
         elementNumberOf[plate->id()] = number;
         plateIdOf[number] = plate->id();
         const QList<MeshNode*> corners = plate->corners();
@@ -108,32 +115,31 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
         text += elementRecord(plate, held);
     }
 
-    // Point loads are numbered 1, 2, ...; distributed-load forces continue after them.
+    // Forces and constraints are numbered 1, 2, ... in the order written: point loads first,
+    // then the shares of distributed loads. Those on no node of the structure are left out.
+    // The mesh's load copies hold y as typed (upwards), as the model does.
     int forceNumber = 0;
-    for (int i = 0; i < loads.size(); ++i) {
-        const LoadItem* load = loads[i];
-        const int loadNumber = i + 1;
-        forceNumber = std::max(forceNumber, loadNumber);
+    for (const LoadItem* load : std::as_const(loads)) {
         const int node = load->node() ? nodeNumberOf.value(load->node()->id, 0) : 0;
         if (node == 0)
             continue;
-        text += "*force< " + QString::number(loadNumber) + ", " + QString::number(node) + ", 0" +
-                ", " + general6(load->xForce()) + ", " + general6(-load->yForce()) + " >" + "\n";
+        text += "*force< " + QString::number(++forceNumber) + ", " + QString::number(node) + ", 0" +
+                ", " + exact(load->xForce()) + ", " + exact(load->yForce()) + " >" + "\n";
     }
 
     for (const NodeForce& force : distributedForces) {
         text += "*force< " + QString::number(++forceNumber) + ", " +
                 QString::number(nodeNumberOf.value(force.node->id)) + ", 0" + ", " +
-                general6(force.fx) + ", " + general6(force.fy) + " >\n";
+                exact(force.fx) + ", " + exact(force.fy) + " >\n";
     }
 
-    for (int i = 0; i < constraints.size(); ++i) {
-        const FreedomItem* constraint = constraints[i];
+    int constraintNumber = 0;
+    for (const FreedomItem* constraint : std::as_const(constraints)) {
         const int node = constraint->node() ? nodeNumberOf.value(constraint->node()->id, 0) : 0;
         if (node == 0)
             continue;
-        text += "*constraint< " + QString::number(i + 1) + ", " + QString::number(node) +
-                ((constraint->freedom() & 1) ? ", 0.0" : ", free") +
+        text += "*constraint< " + QString::number(++constraintNumber) + ", " +
+                QString::number(node) + ((constraint->freedom() & 1) ? ", 0.0" : ", free") +
                 ((constraint->freedom() & 2) ? ", 0.0 >" : ", free >") + "\n";
     }
 
@@ -141,17 +147,17 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
         const Triple& t = propertyTable[i];
         if (options.doubledProperties) {
             text += "*property<" + QString::number(2 * i + 1) + ", " +
-                    fixed6(t.youngsModulus / 1e9) + ", " + general6(t.poissonsRatio) + ", " +
-                    fixed6(t.density / 1000) + " >\n";
-            text += "*property<" + QString::number(2 * i + 2) + ", " + fixed6(t.youngsModulus) +
-                    ", " + general6(t.poissonsRatio) + ", " + fixed6(t.density) + " >\n";
+                    exact(t.youngsModulus / 1e9) + ", " + exact(t.poissonsRatio) + ", " +
+                    exact(t.density / 1000) + " >\n";
+            text += "*property<" + QString::number(2 * i + 2) + ", " + exact(t.youngsModulus) +
+                    ", " + exact(t.poissonsRatio) + ", " + exact(t.density) + " >\n";
         } else {
-            text += "*property<" + QString::number(i + 1) + ", " + fixed16(t.youngsModulus) + ", " +
-                    general6(t.poissonsRatio) + ", " + general6(0) + " >\n";
+            text += "*property<" + QString::number(i + 1) + ", " + exact(t.youngsModulus) + ", " +
+                    exact(t.poissonsRatio) + ", " + exact(0) + " >\n";
         }
     }
 
-    text += "*thickness<" + fixed6(mesh->thickness()) + " >\n";
+    text += "*thickness<" + exact(mesh->thickness()) + " >\n";
     text += "*print<0,0,0,0,0,0,0,0,0,0,1,1,0 >\n*output<2,0,2,0,0,0 >";
 
     if (EngineRun::writeWorkspaceFile(name + ".txt", text.toUtf8(), &failure))
@@ -188,7 +194,7 @@ ModelWriter::spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) co
         if (points.isEmpty())
             continue;
         const double fx = load->xForce() / points.size();
-        const double fy = -load->yForce() / points.size();
+        const double fy = load->yForce() / points.size();
         for (const QPointF& point : points) {
             const MeshNode* node = mesh->nodeAt(point);
             if (node && mesh->nodeNumberOf().value(node->id, 0) != 0)
@@ -202,8 +208,11 @@ QString ModelWriter::elementRecord(const PlateItem* plate, bool held) {
     QString record = QString("*quad4< %1, %2, 2")
                          .arg(mesh->elementNumberOf().value(plate->id(), 0))
                          .arg(propertyNumber(plate));
-    for (const MeshNode* corner : plate->corners())
-        record += ", " + QString::number(mesh->nodeNumberOf().value(corner->id, 0));
+    // The corners anticlockwise with y upwards: bottom-left, bottom-right, top-right, top-left
+    // (the plate keeps them clockwise on the screen, whose y points down).
+    const QList<MeshNode*> corners = plate->corners();
+    for (auto corner = corners.crbegin(); corner != corners.crend(); ++corner)
+        record += ", " + QString::number(mesh->nodeNumberOf().value((*corner)->id, 0));
     record += plate->evolveMode() == NonDesign || held ? ",1 >\n" : ",0 >\n";
     return record;
 }

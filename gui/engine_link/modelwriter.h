@@ -25,7 +25,7 @@ public:
         // non-design (the plates themselves keep their kind).
         bool keepLoadPlates = false;
     };
-    // Optional results of a write: counts, element centroids (metres, by element number - 1)
+    // Optional results of a write: counts, element centroids (model metres, by element number - 1)
     // and node positions (metres, by node number - 1).
     struct Counts {
         int nodes = 0;
@@ -50,8 +50,8 @@ public:
     static QString exportModelTo(EvolveMesh* mesh, const QString& fileName);
 
 private:
-    // One node's share of a distributed load, signed as the model's forces (y downwards, as in
-    // the scene).
+    // One node's share of a distributed load, signed as the model's forces (y upwards, as
+    // typed in the load dialogs).
     struct NodeForce {
         const MeshNode* node;
         double fx;

@@ -12,11 +12,11 @@
 #include "project/projectfile.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -30,17 +30,6 @@ bool isSoftDensity(double density, double designDensity) {
 }
 
 } // namespace
-
-void ModelImport::importModelFile(EvolveScene* scene, QWidget* parent) {
-    const QString path =
-        QFileDialog::getOpenFileName(parent, QStringLiteral("Select model file"), QString(),
-                                     QStringLiteral("Text files (*.txt)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!importFile(scene, path, &error))
-        QMessageBox::warning(parent, QStringLiteral("Import Model"), error);
-}
 
 bool ModelImport::importFile(EvolveScene* scene, const QString& path, QString* error) {
     QFile file(path);
@@ -70,6 +59,11 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
         *error = model.error;
         return false;
     }
+    if (!(model.thickness > 0) || !std::isfinite(model.thickness)) {
+        *error = QStringLiteral("its thickness %1 is not a positive length")
+                     .arg(model.thickness, 0, 'g', 6);
+        return false;
+    }
     if (!model.hasGrid()) {
         *error = QStringLiteral("its node records before the first element give %1 distinct x "
                                 "and %2 distinct y coordinates; a mesh needs at least two of each")
@@ -90,6 +84,12 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
         if (coarsest >= tightest)
             m = coarsest;
     }
+    // The model's spacing in metres is written back as pixel spacing x scale: a scale a few
+    // units in the last place larger gives exactly the file's spacing, so an exported model
+    // reads back with the same numbers.
+    for (int k = 0;
+         k < 64 && std::isfinite(m) && m > 0 && model.spacing() / m * m != model.spacing(); ++k)
+        m = std::nextafter(m, std::numeric_limits<double>::infinity());
     const double spacing = model.spacing() / m;
     if (!(m > 0) || !std::isfinite(m) || !(spacing > 0) || !std::isfinite(spacing)) {
         *error = QStringLiteral("its node coordinates give no usable scale (largest x %1 m, "
@@ -121,7 +121,8 @@ bool ModelImport::importModelText(EvolveScene* scene, const QString& text, QStri
     // the spacing follows from the file.
     scene->setMmInPixel(m);
     scene->setPixelNodeDistance(spacing);
-    scene->createMesh();
+    scene->setPlateThickness(model.thickness);
+    scene->createMesh(QPointF(0, 0));
     if (EvolveMesh* mesh = scene->meshItem())
         applyModel(mesh, scene, model);
     return true;
@@ -131,26 +132,54 @@ void ModelImport::applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelTe
     for (PlateItem* plate : mesh->plates())
         plate->switchOff(true);
 
+    // The model's y points up, the scene's down: its top-left node lies at the scene's origin.
     const double m = scene->mmInPixel();
+    const double left = model.distinctX.first();
+    const double top = model.distinctY.last();
+    auto scenePosition = [&](const QPointF& metres) {
+        return QPointF((metres.x() - left) / m, (top - metres.y()) / m);
+    };
     // The mesh node at the position of a model node (an id without a node record counts as
     // (0, 0)), or null. Coordinates written with few decimals (the engine's snapshots keep four)
     // miss the grid by a little: the grid point within a quarter of the spacing is taken then.
-    const double d = mesh->pixelNodeDistance();
-    auto nodeOf = [&](int id) -> MeshNode* {
-        const QPointF metres = model.nodes.value(id);
-        const QPointF p(metres.x() / m, metres.y() / m);
-        if (MeshNode* node = mesh->nodeAt(p))
-            return node;
-        const QPointF grid(std::round(p.x() / d) * d, std::round(p.y() / d) * d);
-        if (std::abs(grid.x() - p.x()) > d / 4 || std::abs(grid.y() - p.y()) > d / 4)
-            return nullptr;
-        return mesh->nodeAt(grid);
+    const double reach = mesh->pixelNodeDistance() / 4;
+    auto nodeOf = [&](int id) {
+        return mesh->nodeNear(scenePosition(model.nodes.value(id)), reach);
     };
+
+    // The materials the model gives its design and non-design elements become the design's, so
+    // the model analyses as the file says; the soft property of removed elements (density / 1000)
+    // is the lighter one of a pair.
+    for (const int flag : {0, 1}) {
+        std::optional<ModelText::Property> heaviest;
+        for (const ModelText::Element& element : model.elements) {
+            if ((element.designFlag == 1 ? 1 : 0) != flag ||
+                !model.properties.contains(element.property))
+                continue;
+            const ModelText::Property p = model.properties.value(element.property);
+            if (!heaviest || p.density > heaviest->density)
+                heaviest = p;
+        }
+        if (!heaviest ||
+            !Materials::refusal(heaviest->youngsModulus, heaviest->poisson, heaviest->density)
+                 .isEmpty())
+            continue;
+        const Material material{heaviest->youngsModulus, heaviest->poisson, heaviest->density};
+        if (flag == 0)
+            Materials::setDesign(material);
+        else
+            Materials::setNonDesign(material);
+    }
 
     const double designDensity = Materials::design().density;
     for (const ModelText::Element& element : model.elements) {
-        const int lowest = *std::min_element(std::begin(element.nodes), std::end(element.nodes));
-        MeshNode* node = nodeOf(lowest);
+        // The plate is the one whose top-left corner (on the screen) is the element's.
+        QPointF topLeft(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+        for (const int id : element.nodes) {
+            const QPointF p = scenePosition(model.nodes.value(id));
+            topLeft = QPointF(std::min(topLeft.x(), p.x()), std::min(topLeft.y(), p.y()));
+        }
+        MeshNode* node = mesh->nodeNear(topLeft, reach);
         if (!node || !node->anchorPlate)
             continue;
         PlateItem* plate = node->anchorPlate;
@@ -164,6 +193,7 @@ void ModelImport::applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelTe
         plate->switchOn(element.designFlag == 1 ? 1 : 0);
     }
 
+    // Forces keep their sign: the model's y and the loads' typed y both point up.
     const double radius = std::max(32.0, mesh->pixelNodeDistance());
     for (const ModelText::Force& force : model.forces) {
         MeshNode* node = nodeOf(force.node);
@@ -172,7 +202,7 @@ void ModelImport::applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelTe
         auto* load = new LoadItem(force.id, mesh);
         load->setRadius(radius);
         load->setAnchorPoint(node->pos());
-        load->setForces(force.fx, -force.fy);
+        load->setForces(force.fx, force.fy);
         load->attachTo(node, mesh);
         load->installSceneEventFilter(mesh);
     }

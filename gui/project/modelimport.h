@@ -5,22 +5,19 @@
 class EvolveMesh;
 class EvolveScene;
 class ModelText;
-class QWidget;
 
 // "Import Model": rebuilds a meshed design from a model text file in the engine's format, as
 // the workbench exports it or as the engine writes its iteration snapshots. The scene takes its
-// scale and node spacing from the node coordinates and generates a fresh mesh; the mesh then
-// switches on the plates of the file's elements with their materials (marking the elements an
-// optimization removed) and attaches the file's forces and constraints to its nodes.
+// scale and node spacing from the node coordinates (the model's y upwards, drawn so) and its
+// plate thickness from the file, and generates a fresh mesh; the mesh then switches on the
+// plates of the file's elements (marking the elements an optimization removed) and attaches the
+// file's forces and constraints to its nodes. The materials of the file's design and non-design
+// elements become the design's, so the design analyses as the file does.
 //
 // The design is replaced only by a text that can be imported: a file that cannot be opened, or a
 // text without two distinct x and two distinct y node coordinates, leaves it untouched.
 class ModelImport {
 public:
-    // Asks for a model text file ("Select model file") and imports it; a failure is shown in a
-    // message box. No file chosen: nothing happens.
-    static void importModelFile(EvolveScene* scene, QWidget* parent);
-
     // Reads the file at path (bytes up to the first NUL, UTF-8 or else Latin-1) and imports it.
     // Returns false with the reason in error, the design untouched.
     static bool importFile(EvolveScene* scene, const QString& path, QString* error);

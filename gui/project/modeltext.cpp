@@ -134,6 +134,9 @@ ModelText ModelText::parse(const QString& text) {
             model.constraints.append(
                 Constraint{integer(f, 0), integer(f, 1), !isFree(f, 2), !isFree(f, 3)});
             break;
+        case Keyword::Thickness:
+            model.thickness = real(f, 0);
+            break;
         default:
             break;
         }

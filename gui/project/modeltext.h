@@ -46,6 +46,8 @@ public:
     QMap<int, Property> properties;
     QList<Force> forces;
     QList<Constraint> constraints;
+    // The plates' thickness in metres ("*thickness", the engine's 1 when the text has none).
+    double thickness = 1.0;
     // x and y of the node records before the first element record, each reduced to its distinct
     // values in ascending order: they fix the import's scale and node spacing.
     QList<double> distinctX;

@@ -2,16 +2,17 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <cmath>
 #include <limits>
 
 NumberSpinBox::NumberSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     // Values are kept exactly as typed: the spin box rounds to its decimals, so give it all.
-    setDecimals(std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::digits10);
+    setDecimals(std::numeric_limits<double>::max_exponent10 +
+                std::numeric_limits<double>::digits10);
     setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
     setKeyboardTracking(true);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -36,12 +37,15 @@ bool NumberSpinBox::parse(const QString& text, const QLocale& locale, double* va
 }
 
 QString NumberSpinBox::bareText(const QString& text) const {
-    QString t = text;
-    if (!prefix().isEmpty() && t.startsWith(prefix()))
-        t.remove(0, prefix().size());
-    if (!suffix().isEmpty() && t.endsWith(suffix()))
-        t.chop(suffix().size());
-    return t.trimmed();
+    QString t = text.trimmed();
+    const QString before = prefix().trimmed();
+    if (!before.isEmpty() && t.startsWith(before))
+        t = t.mid(before.size()).trimmed();
+    // The unit may stand twice: the field keeps its own after a typed one.
+    const QString unit = suffix().trimmed();
+    for (int k = 0; k < 2 && !unit.isEmpty() && t.endsWith(unit); ++k)
+        t = t.chopped(unit.size()).trimmed();
+    return t;
 }
 
 QValidator::State NumberSpinBox::validate(QString& text, int& pos) const {
@@ -49,8 +53,7 @@ QValidator::State NumberSpinBox::validate(QString& text, int& pos) const {
     const QString bare = bareText(text);
     double v = 0;
     if (parse(bare, locale(), &v))
-        return v >= minimum() && v <= maximum() ? QValidator::Acceptable
-                                                : QValidator::Intermediate;
+        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
     // Half-typed numbers ("-", "1e", "2.") stay so the user can finish them, and so does text
     // that is no number: it is shown refused instead of losing keystrokes without a word.
     return QValidator::Intermediate;
@@ -62,8 +65,9 @@ double NumberSpinBox::valueFromText(const QString& text) const {
 }
 
 QString NumberSpinBox::textFromValue(double v) const {
-    return locale().toString(v + 0.0, 'g', QLocale::FloatingPointShortest).remove(
-        locale().groupSeparator());
+    return locale()
+        .toString(v + 0.0, 'g', QLocale::FloatingPointShortest)
+        .remove(locale().groupSeparator());
 }
 
 void NumberSpinBox::focusOutEvent(QFocusEvent* event) {

@@ -87,7 +87,7 @@ void TestEngineRuns::analysisRun() {
         largestMove = std::max({largestMove, std::abs(move.x()), std::abs(move.y())});
     }
     QVERIFY2(std::abs(largestMove - 30) < 1e-4, qPrintable(QString::number(largestMove)));
-    // The loaded tip moves down (engine y and scene y both point down in the model file).
+    // The loaded tip moves down on the screen (the model's y points up, the scene's down).
     const MeshNode* tip = mesh->nodeAt(QPointF(200, 50));
     QVERIFY(tip->displacedPos().y() > tip->y + 1);
     QVERIFY(mesh->areDisplacementsShown());

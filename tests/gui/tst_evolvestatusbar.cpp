@@ -31,23 +31,32 @@ void TestEvolveStatusBar::startsWithZoomOneAndNoElement() {
     QCOMPARE(bar.findChild<QLabel*>("coordinateLabel")->minimumWidth(), 150);
 }
 
+// Positions are measured from the bottom-left corner of the drawing area, y upwards.
 void TestEvolveStatusBar::coordinates_data() {
     QTest::addColumn<double>("metresPerPixel");
+    QTest::addColumn<QRectF>("area");
     QTest::addColumn<QPointF>("pos");
     QTest::addColumn<QString>("text");
-    QTest::newRow("default scale") << 0.01 << QPointF(150, 80) << "(X, Y) = (1.50, 0.80) m";
-    QTest::newRow("origin keeps two decimals")
-        << 0.01 << QPointF(0, 0) << "(X, Y) = (0.00, 0.00) m";
-    QTest::newRow("rounding") << 0.001 << QPointF(12345, 5) << "(X, Y) = (12.35, 0.01) m";
-    QTest::newRow("coarse scale") << 2.5 << QPointF(3, 400) << "(X, Y) = (7.50, 1000.00) m";
+    const QRectF area(0, 0, 1000, 700);
+    QTest::newRow("default scale")
+        << 0.01 << area << QPointF(150, 620) << "(X, Y) = (1.50, 0.80) m";
+    QTest::newRow("bottom-left corner keeps two decimals")
+        << 0.01 << area << QPointF(0, 700) << "(X, Y) = (0.00, 0.00) m";
+    QTest::newRow("top-left corner") << 0.01 << area << QPointF(0, 0) << "(X, Y) = (0.00, 7.00) m";
+    QTest::newRow("rounding") << 0.001 << QRectF(0, 0, 20000, 700) << QPointF(12345, 695)
+                              << "(X, Y) = (12.35, 0.01) m";
+    QTest::newRow("coarse scale") << 2.5 << QRectF(0, 0, 700, 500) << QPointF(3, 100)
+                                  << "(X, Y) = (7.50, 1000.00) m";
 }
 
 void TestEvolveStatusBar::coordinates() {
     QFETCH(double, metresPerPixel);
+    QFETCH(QRectF, area);
     QFETCH(QPointF, pos);
     QFETCH(QString, text);
     EvolveStatusBar bar;
     bar.setMetresPerPixel(metresPerPixel);
+    bar.setDrawingArea(area);
     bar.setMouseCoOrdinates(pos);
     QCOMPARE(labelText(bar, "coordinateLabel"), text);
 }

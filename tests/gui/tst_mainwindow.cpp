@@ -324,7 +324,8 @@ void TestMainWindow::menusAndToolbars() {
                           "actionE_xit"}));
     QCOMPARE(actionNames(menu("menuEdit")),
              QStringList({"actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
-                          "actionClear_screen", "|", "actionUndo", "actionRedo"}));
+                          "actionClear_screen", "|", "actionPlate_Thickness", "|",
+                          "actionUndo", "actionRedo"}));
     QCOMPARE(actionNames(menu("menuView")),
              QStringList({"actionZoom_In", "actionZoom_Out", "actionZoom_Factor",
                           "actionFit_to_Window", "|", "actionWidth_mm", "actionGrid_Width",
@@ -665,9 +666,21 @@ void TestMainWindow::newDesignResetsEverything() {
     QVERIFY(scene->grid()->isShown());
     Materials::setDesign(Material{1e9, 0.2, 1000});
     scene->addItem(new EvolveRectangle(QRectF(20, 20, 60, 40)));
+    // As the half MBB beam example leaves them: another drawing area, scale and spacing.
+    scene->setSceneRect(0, 0, 700, 300);
+    scene->setMmInPixel(0.005);
+    scene->setPixelNodeDistance(10);
+    scene->setPlateThickness(0.02);
 
     clickMessageBox(QMessageBox::Yes, nullptr);
     window->action("actionNew")->trigger();
+
+    // The program's defaults: a 1000 x 700 drawing area, 10 m wide, nodes 0.5 m apart, plates a
+    // metre thick.
+    QCOMPARE(scene->sceneRect(), QRectF(0, 0, 1000, 700));
+    QCOMPARE(scene->mmInPixel(), 0.01);
+    QCOMPARE(scene->pixelNodeDistance(), 50.0);
+    QCOMPARE(scene->plateThickness(), 1.0);
 
     QCOMPARE(applicationUndoStack()->count(), 0);
     QCOMPARE(Materials::design(), Material());
@@ -689,8 +702,10 @@ void TestMainWindow::sceneSignalsReachWindow() {
     scene->setMmInPixel(0.02);
     QCOMPARE(window->mmInPixel(), 0.02);
     emit scene->mouseMoved(QPointF(150, 80));
-    QCOMPARE(bar->findChild<QLabel*>("coordinateLabel")->text(),
-             QString("(X, Y) = (3.00, 1.60) m"));
+    // Measured from the bottom-left corner of the drawing area, y upwards.
+    QCOMPARE(
+        bar->findChild<QLabel*>("coordinateLabel")->text(),
+        QString("(X, Y) = (3.00, %1) m").arg((scene->sceneRect().bottom() - 80) * 0.02, 0, 'f', 2));
     emit scene->updatePlateId(12);
     QCOMPARE(bar->findChild<QLabel*>("elementLabel")->text(), QString("Element ID 12 "));
     emit scene->stressLoaded(true);
@@ -722,9 +737,11 @@ void TestMainWindow::hoverShowsCoordinates() {
     QTest::mouseMove(viewport, QPoint(150, 80));
     const QPointF scenePos = window->canvas()->mapToScene(QPoint(150, 80));
     const double m = window->scene()->mmInPixel();
+    // From the bottom-left corner of the drawing area, y upwards.
+    const QRectF area = window->scene()->sceneRect();
     QTRY_COMPARE(coordinates->text(), QString("(X, Y) = (%1, %2) m")
-                                          .arg(scenePos.x() * m, 0, 'f', 2)
-                                          .arg(scenePos.y() * m, 0, 'f', 2));
+                                          .arg((scenePos.x() - area.left()) * m, 0, 'f', 2)
+                                          .arg((area.bottom() - scenePos.y()) * m, 0, 'f', 2));
 }
 
 void TestMainWindow::aboutBox() {

@@ -51,7 +51,7 @@ void TestModelWriter::goldenText() {
     fixture.plate(5)->setShownRemoved(true);
 
     fixture.addLoad(QPointF(100, 0), 5, 20);
-    fixture.addLoad(QPointF(150, 0), 1, 1); // node 4: left out, yet it takes load number 2
+    fixture.addLoad(QPointF(150, 0), 1, 1); // node 4: left out, and numbered past
     fixture.addDistributedLoad({QPointF(0, 0), QPointF(50, 0), QPointF(100, 0)}, 0, 30);
     fixture.addConstraint(QPointF(0, 0), 3);
     fixture.addConstraint(QPointF(150, 0), 3); // node 4: left out
@@ -66,8 +66,9 @@ void TestModelWriter::goldenText() {
 
     QCOMPARE(counts.nodes, 8);
     QCOMPARE(counts.elements, 3);
-    QCOMPARE(counts.centroids, (QList<QPointF>{{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}}));
-    QCOMPARE(counts.nodePositions.at(7), QPointF(0.5, 1.0));
+    // Metres with y upwards from the structure's bottom-left node.
+    QCOMPARE(counts.centroids, (QList<QPointF>{{0.25, 0.75}, {0.75, 0.75}, {0.25, 0.25}}));
+    QCOMPARE(counts.nodePositions.at(7), QPointF(0.5, 0.0));
     QCOMPARE(mesh->nodeNumberOf().value(9), 7);
     QCOMPARE(mesh->nodeIdOf().value(7), 9);
     QVERIFY(!mesh->nodeNumberOf().contains(4));
@@ -84,7 +85,7 @@ void TestModelWriter::emptyMesh() {
     fixture.addConstraint(QPointF(0, 0), 3);
     const QString text = ModelWriter(mesh, {false, false}).writeModel("Empty");
     QCOMPARE(text, QString("*model<Empty, 2, 1 >\n*title< QUAD4 User defined model >\n\n"
-                           "*thickness<1.000000 >\n*print<0,0,0,0,0,0,0,0,0,0,1,1,0 >\n"
+                           "*thickness<1 >\n*print<0,0,0,0,0,0,0,0,0,0,1,1,0 >\n"
                            "*output<2,0,2,0,0,0 >"));
     QVERIFY(mesh->nodeNumberOf().isEmpty());
     QVERIFY(QFile::exists(fixture.workspaceFile("Empty.txt")));

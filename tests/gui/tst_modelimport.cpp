@@ -13,8 +13,12 @@
 #include "project/projectfile.h"
 #include "project/undostack.h"
 
+#include <QProcess>
 #include <QUndoStack>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -76,6 +80,7 @@ private slots:
     void failedImportKeepsTheDesign();
     void shippedEngineModelsImport_data();
     void shippedEngineModelsImport();
+    void importedModelAnalysesAsTheFileSays();
 
 private:
     QTemporaryDir dataHome;
@@ -100,9 +105,10 @@ void TestModelImport::halfMetreModel_data() {
     QTest::addColumn<double>("xforce");
     QTest::addColumn<double>("yforce");
     QTest::addColumn<int>("freedom");
-    QTest::newRow("force") << "*force< 1, 12, 0, 100, 50 >\n" << 12 << 0 << 100.0 << -50.0 << 0;
-    QTest::newRow("force pointing up on screen") << "*force< 4, 30, 0, 0, -7.5 >\n"
-                                                 << 30 << 0 << 0.0 << 7.5 << 0;
+    // The model's y points up, as the loads' typed y does: forces keep their sign.
+    QTest::newRow("force") << "*force< 1, 12, 0, 100, 50 >\n" << 12 << 0 << 100.0 << 50.0 << 0;
+    QTest::newRow("force pointing down") << "*force< 4, 30, 0, 0, -7.5 >\n"
+                                         << 30 << 0 << 0.0 << -7.5 << 0;
     QTest::newRow("constraint, x free") << "*constraint< 3, 12, free, 0.0 >\n"
                                         << 12 << 1 << 0.0 << 0.0 << 2;
     QTest::newRow("constraint, both free") << "*constraint< 3, 12, free, free >\n"
@@ -131,21 +137,26 @@ void TestModelImport::halfMetreModel() {
     for (PlateItem* plate : mesh->plates())
         active += plate->isOn() ? 1 : 0;
     QCOMPARE(active, 40);
-    PlateItem* design = plateAt(mesh, QPointF(0, 0));
+    // y upwards: the model's bottom row of elements (y from 0 to 0.5 m) is drawn lowest, its
+    // top-left corner 9 spacings below the model's top edge at 5 m.
+    PlateItem* design = plateAt(mesh, QPointF(0, 9 * d));
     QVERIFY(design && design->isOn());
     QCOMPARE(design->evolveMode(), 0);
     QCOMPARE(design->brush().color(), QColor(Qt::darkGreen));
     QCOMPARE(design->storedMaterial(), (MaterialRecord{2e11, 0.3, 7800}));
     QVERIFY(!design->isShownRemoved());
     // Design flag 1: a non-design element, drawn as one.
-    PlateItem* nonDesign = plateAt(mesh, QPointF(19 * d, d));
+    PlateItem* nonDesign = plateAt(mesh, QPointF(19 * d, 8 * d));
     QVERIFY(nonDesign && nonDesign->isOn());
     QCOMPARE(nonDesign->evolveMode(), 1);
     QCOMPARE(nonDesign->brush().color(), QColor(255, 160, 0));
-    QVERIFY(!plateAt(mesh, QPointF(0, 2 * d))->isOn());
+    QVERIFY(!plateAt(mesh, QPointF(0, 7 * d))->isOn());
 
-    // Node 12 is (11, 0) in the grid: 5.5 m to the right of the origin.
-    const QPointF at = node == 12 ? QPointF(11 * d, 0) : node == 30 ? QPointF(8 * d, d) : QPointF();
+    // Node 12 is (5.5 m, 0): 11 spacings right, on the model's bottom edge 10 spacings below
+    // its top; node 30 is (4 m, 0.5 m); node 1 the bottom-left corner.
+    const QPointF at = node == 12   ? QPointF(11 * d, 10 * d)
+                       : node == 30 ? QPointF(8 * d, 9 * d)
+                                    : QPointF(0, 10 * d);
     if (kind == 0) {
         const QList<LoadItem*> loads = meshChildren<LoadItem>(mesh);
         QCOMPARE(loads.size(), 1);
@@ -188,9 +199,9 @@ void TestModelImport::optimizedModelMarksRemovedElements() {
         QCOMPARE(plate->storedMaterial(), (MaterialRecord{200, 0.3, 7.8}));
     }
     QCOMPARE(removed, 2);
-    QVERIFY(plateAt(mesh, QPointF(2 * d, 0))->isShownRemoved());
-    QVERIFY(plateAt(mesh, QPointF(4 * d, d))->isShownRemoved());
-    QCOMPARE(plateAt(mesh, QPointF(3 * d, 0))->brush().color(), QColor(Qt::darkGreen));
+    QVERIFY(plateAt(mesh, QPointF(2 * d, 9 * d))->isShownRemoved());
+    QVERIFY(plateAt(mesh, QPointF(4 * d, 8 * d))->isShownRemoved());
+    QCOMPARE(plateAt(mesh, QPointF(3 * d, 9 * d))->brush().color(), QColor(Qt::darkGreen));
 }
 
 void TestModelImport::exportedModelComesBack() {
@@ -280,9 +291,9 @@ void TestModelImport::roundedCoordinatesFindTheirNodes() {
     const QList<FreedomItem*> constraints = meshChildren<FreedomItem>(mesh);
     QCOMPARE(constraints.size(), 1);
     QCOMPARE(constraints.first()->freedom(), 1);
-    QCOMPARE(
-        constraints.first()->node()->id,
-        mesh->nodeAt(QPointF(30 * scene.pixelNodeDistance(), 3 * scene.pixelNodeDistance()))->id);
+    // Node (1 m, 0.1 m) is the top-right corner of the model: y upwards.
+    QCOMPARE(constraints.first()->node()->id,
+             mesh->nodeAt(QPointF(30 * scene.pixelNodeDistance(), 0))->id);
 }
 
 void TestModelImport::failedImportKeepsTheDesign_data() {
@@ -369,6 +380,67 @@ void TestModelImport::shippedEngineModelsImport() {
     }
     QCOMPARE(constraints, rows + 1);
     QCOMPARE(loads, 1);
+}
+
+namespace {
+// The largest displacement components (ux, uy, signed) of a model the engine analyses in dir.
+QPointF largestDisplacements(const QString& dir, const QString& model, const QString& resultBase) {
+    QProcess engine;
+    engine.setWorkingDirectory(dir);
+    engine.start(QStringLiteral(TOPAX_EXE), {model});
+    if (!engine.waitForFinished(120000) || engine.exitCode() != 0)
+        return QPointF(qQNaN(), qQNaN());
+    QFile file(dir + "/" + resultBase + ".ndp");
+    if (!file.open(QIODevice::ReadOnly))
+        return QPointF(qQNaN(), qQNaN());
+    const QByteArray bytes = file.readAll();
+    QPointF largest;
+    for (qsizetype at = 0; at + 48 <= bytes.size(); at += 48) {
+        double u[2];
+        std::memcpy(u, bytes.constData() + at, sizeof u);
+        if (std::abs(u[0]) > std::abs(largest.x()))
+            largest.setX(u[0]);
+        if (std::abs(u[1]) > std::abs(largest.y()))
+            largest.setY(u[1]);
+    }
+    return largest;
+}
+} // namespace
+
+// The fine cantilever (0.01 m thick, a downward load at the tip) imported and analysed from the
+// workbench bends down by what the engine computes from the file itself, and its exported
+// model keeps the thickness.
+void TestModelImport::importedModelAnalysesAsTheFileSays() {
+    const QString source = QStringLiteral(STRUKTA_EXAMPLES_DIR "/cantilever-fine.txt");
+    QTemporaryDir direct;
+    QVERIFY(QFile::copy(source, direct.filePath(QStringLiteral("model.txt"))));
+    const QPointF expected = largestDisplacements(direct.path(), "model.txt", "cantilever");
+    QVERIFY(std::isfinite(expected.y()));
+    QVERIFY(expected.y() < 0);
+
+    EvolveScene scene;
+    QString error;
+    QVERIFY2(ModelImport::importFile(&scene, source, &error), qPrintable(error));
+    const QString model = ModelWriter(scene.meshItem(), {}).writeModel(QStringLiteral("BMesh"));
+    QVERIFY(model.contains(QLatin1String("*thickness<0.01 >")));
+    QTemporaryDir workbench;
+    QFile file(workbench.filePath(QStringLiteral("BMesh.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(model.toUtf8());
+    file.close();
+    const QPointF computed = largestDisplacements(workbench.path(), "BMesh.txt", "BMesh");
+    QVERIFY2(std::abs(computed.y() - expected.y()) <= 1e-9 * std::abs(expected.y()),
+             qPrintable(QStringLiteral("%1 against %2")
+                            .arg(computed.y(), 0, 'g', 17)
+                            .arg(expected.y(), 0, 'g', 17)));
+    QVERIFY(std::abs(computed.x() - expected.x()) <= 1e-9 * std::abs(expected.y()));
+
+    // The export writes the thickness back.
+    const QString exported = workbench.filePath(QStringLiteral("exported.txt"));
+    QCOMPARE(ModelWriter::exportModelTo(scene.meshItem(), exported), QString());
+    QFile back(exported);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QVERIFY(back.readAll().contains("*thickness<0.01 >"));
 }
 
 void TestModelImport::failedImportKeepsTheDesign() {

@@ -44,7 +44,7 @@ void TestNumberSpinBox::typedText() {
     box.setRange(-1e11, 1e11 * 5);
     box.setSuffix(QStringLiteral(" N"));
     box.setValue(0);
-    box.lineEdit()->selectAll();
+    box.findChild<QLineEdit*>()->selectAll();
     QTest::keyClicks(&box, typed);
     if (typed.isEmpty())
         QTest::keyClick(&box, Qt::Key_Backspace);
@@ -56,7 +56,8 @@ void TestNumberSpinBox::typedText() {
         QCOMPARE(box.value(), value);
     } else {
         // Every keystroke is still there for the user to mend.
-        QVERIFY2(box.lineEdit()->text().contains(typed), qPrintable(box.lineEdit()->text()));
+        QVERIFY2(box.findChild<QLineEdit*>()->text().contains(typed),
+                 qPrintable(box.findChild<QLineEdit*>()->text()));
     }
 }
 
@@ -75,16 +76,16 @@ void TestNumberSpinBox::refusedTextStaysAndBlocksTheDialog() {
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
 
-    force->lineEdit()->selectAll();
+    force->findChild<QLineEdit*>()->selectAll();
     QTest::keyClicks(force, QStringLiteral("-1x5"));
     QVERIFY(!ok->isEnabled());
     // Leaving the field keeps the text (a spin box would put 10 back silently).
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(force, &out);
-    QCOMPARE(force->lineEdit()->text(), QStringLiteral("-1x5"));
+    QCOMPARE(force->findChild<QLineEdit*>()->text(), QStringLiteral("-1x5"));
     QVERIFY(!ok->isEnabled());
 
-    force->lineEdit()->selectAll();
+    force->findChild<QLineEdit*>()->selectAll();
     QTest::keyClicks(force, QStringLiteral("-1e5"));
     QVERIFY(ok->isEnabled());
     QCOMPARE(force->value(), -1e5);
