@@ -63,8 +63,7 @@ Property::Property(QWidget* parent) : QDialog(parent) {
     NumberSpinBox::guard(buttons);
 
     connect(yModSpinDesign, &QAbstractSpinBox::editingFinished, this, [this] {
-        const double modulus =
-            yModSpinDesign->value() * std::pow(10.0, yModExpSpinDesign->value());
+        const double modulus = yModSpinDesign->value() * std::pow(10.0, yModExpSpinDesign->value());
         double mantissa = 0;
         int exponent = 0;
         splitModulus(modulus, mantissa, exponent);
