@@ -308,12 +308,17 @@ QString writeModelDocument(EvolveScene* scene) {
     // Bottom to top: read back in file order, the shapes keep their stacking, which decides
     // what a subtraction removes when the mesh is generated again.
     EvolveMesh* mesh = scene->meshItem();
-    for (QGraphicsItem* item : scene->items(Qt::AscendingOrder)) {
+    // Shapes first, in their stacking order, then the loads and constraints: the reader gives
+    // shapes and loads fixed stacking levels, so this order is the one it gives them back in.
+    const QList<QGraphicsItem*> stacked = scene->items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : stacked) {
+        if (!item->parentItem() && ItemType::isShape(item))
+            writeShape(xml, item);
+    }
+    for (QGraphicsItem* item : stacked) {
         if (item->parentItem())
             continue;
-        if (ItemType::isShape(item))
-            writeShape(xml, item);
-        else if (item->type() == LoadItem::Type)
+        if (item->type() == LoadItem::Type)
             writeLoad(xml, static_cast<LoadItem*>(item), false);
         else if (item->type() == FreedomItem::Type)
             writeFreedom(xml, static_cast<FreedomItem*>(item), false);

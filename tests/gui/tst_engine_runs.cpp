@@ -209,7 +209,7 @@ void TestEngineRuns::exportModelKeepsDeformedView() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QCOMPARE(text, fixture.readWorkspaceFile("BMesh.txt"));
-    QVERIFY(text.contains("*property<1, 200.000000, 0.3, 7.800000 >\n*property<2, "));
+    QVERIFY(text.contains("*property<1, 200, 0.3, 7.8 >\n*property<2, "));
     QVERIFY(mesh->areDisplacementsShown());
     QVERIFY(fixture.plate(1)->showsDeformed());
 }

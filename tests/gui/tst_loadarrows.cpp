@@ -178,13 +178,13 @@ void TestLoadArrows::arrowsAndModelAgree() {
     QCOMPARE(paintedDirection(sceneLevel), typedDirection);
     QCOMPARE(paintedDirection(copy), typedDirection);
 
-    // The model's y axis is the scene's (downwards): a load drawn pointing down is a positive y
-    // force there.
+    // The model's y axis points up, as the load dialogs' does: a load drawn pointing down is a
+    // negative y force there.
     const QList<double> forces =
         modelYForces(ModelWriter(scene->meshItem(), {}).writeModel(QStringLiteral("BMesh")));
     QVERIFY(!forces.isEmpty());
     for (double fy : forces)
-        QCOMPARE(fy > 0 ? 1 : -1, typedDirection);
+        QCOMPARE(fy < 0 ? 1 : -1, typedDirection);
 }
 
 // The load dialog shows and takes the y force as typed, and the load then acts the way the

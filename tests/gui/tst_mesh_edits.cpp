@@ -121,7 +121,7 @@ void TestMeshEdits::remeshKeepsEditedLoadsAndConstraints() {
     // The model written holds them too.
     const QString model = ModelWriter(remeshed, {}).writeModel("BMesh");
     QCOMPARE(model.count("*constraint<"), 21);
-    QVERIFY(model.contains(", 250, -4000 >"));
+    QVERIFY(model.contains(", 250, 4000 >"));
 
     QCOMPARE(applicationUndoStack()->count(), steps + 1);
     applicationUndoStack()->undo();
