@@ -220,11 +220,12 @@ void TestLoadArrows::editingADrawnLoadKeepsItsDirection() {
     QCOMPARE(paintedDirection(loadsOf(scene, LoadItem::Type).second), 1);
     const QList<double> forces =
         modelYForces(ModelWriter(scene.meshItem(), {}).writeModel(QStringLiteral("BMesh")));
-    QCOMPARE(forces, QList<double>{400.0});
+    // Downwards, in the model's y-up axes.
+    QCOMPARE(forces, QList<double>{-400.0});
 }
 
 // Project files keep their meaning: the shipped cantilever's tip load points down, drawn and
-// meshed, and pushes down in its model.
+// meshed, and pushes down (negative y) in its model.
 void TestLoadArrows::shippedCantileverIsLoadedDownwards() {
     EngineFixture fixture;
     EvolveScene scene;
@@ -238,7 +239,7 @@ void TestLoadArrows::shippedCantileverIsLoadedDownwards() {
     QCOMPARE(paintedDirection(copy), 1);
     const QList<double> forces =
         modelYForces(ModelWriter(scene.meshItem(), {}).writeModel(QStringLiteral("BMesh")));
-    QCOMPARE(forces, QList<double>{1000.0});
+    QCOMPARE(forces, QList<double>{-1000.0});
 }
 
 QTEST_MAIN(TestLoadArrows)
