@@ -168,17 +168,14 @@ void ResultDisplay::showStresses(EvolveMesh* mesh, bool on) {
 }
 
 void ResultDisplay::clearResults(EvolveMesh* mesh) {
-    MeshResults& results = EngineLink::of(mesh)->results();
-    const bool any = mesh->areDisplacementsLoaded() || mesh->areStressesShown() ||
-                     !results.stressOfPlate.isEmpty() || !results.displacementOfNode.isEmpty();
-    if (!any)
+    if (!mesh->areDisplacementsLoaded() && !mesh->areStressesShown() &&
+        !mesh->areDisplacementsShown())
         return;
+    // The numbers stay with the engine link, for a project saved once an undo has brought the
+    // analysed model back; nothing of them is shown or read off the canvas meanwhile.
     showDisplacements(mesh, false);
     showStresses(mesh, false);
     mesh->setDisplacementsLoaded(false);
-    results = MeshResults{};
-    LegendWidget::instance()->setLevels({});
-    LegendWidget::instance()->setLargestDisplacement(0, 0);
     emit mesh->displacementLoaded(false);
     emit mesh->stressLoaded(false);
 }

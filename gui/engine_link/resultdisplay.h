@@ -40,8 +40,8 @@ public:
     static int applyStresses(EvolveMesh* mesh, FrameReader::Stresses stresses);
 
     static void showDisplacements(EvolveMesh* mesh, bool on);
-    // Drops the results of the last analysis once the model has changed: the undeformed plates
-    // in their own colours, no legend, nothing under the pointer, until the next run.
+    // Puts the results of the last analysis away once the model has changed: the undeformed
+    // plates in their own colours, no legend, nothing under the pointer, until the next run.
     static void clearResults(EvolveMesh* mesh);
     static void showStresses(EvolveMesh* mesh, bool on);
 };

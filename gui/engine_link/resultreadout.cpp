@@ -19,6 +19,10 @@ ResultReadout::Reading ResultReadout::at(EvolveMesh* mesh, const QPointF& sceneP
     const MeshResults& results = link->results();
     if (results.stressOfPlate.isEmpty() && results.displacementOfNode.isEmpty())
         return reading;
+    // Results neither shown as colours nor as the deformed shape are out of date (the model
+    // changed since) or put away: nothing is read off them.
+    if (!mesh->areStressesShown() && !mesh->areDisplacementsShown())
+        return reading;
 
     for (QGraphicsItem* item : mesh->scene()->items(scenePos)) {
         auto* plate = qgraphicsitem_cast<PlateItem*>(item);

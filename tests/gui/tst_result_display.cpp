@@ -16,6 +16,7 @@
 #include "engine_link/materials.h"
 #include "engine_link/modelwriter.h"
 #include "engine_link/resultdisplay.h"
+#include "engine_link/resultreadout.h"
 #include "loads/freedomitem.h"
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
@@ -418,8 +419,10 @@ void TestResultDisplay::editsClearResults() {
     QVERIFY(!LegendWidget::instance()->isVisible());
     QVERIFY(!fixture.plate(1)->usesResultColour());
     QVERIFY(!fixture.plate(1)->showsDeformed());
-    QVERIFY(EngineLink::of(mesh)->results().stressOfPlate.isEmpty());
-    QVERIFY(EngineLink::of(mesh)->results().displacementOfNode.isEmpty());
+    // Nothing is read off the canvas any more.
+    const ResultReadout::Reading reading = ResultReadout::at(mesh, QPointF(25, 25));
+    QCOMPARE(reading.element, 0);
+    QCOMPARE(reading.node, 0);
     // The window's toggles follow.
     QCOMPARE(stresses.size(), 1);
     QCOMPARE(stresses.first().first().toBool(), false);
