@@ -82,7 +82,7 @@ const ActionRow actionTable[] = {
     {"actionSquare", TR("Draw S&quare"), TR("Drag out a square"), nullptr, "Q", "square.png", nullptr, true, false, true},
     {"actionSubtraction", TR("S&ubtraction"), TR("New shapes cut holes"), nullptr, "U", "subtract.PNG", nullptr, true, false, true},
     {"actionFreedomRectSelect", TR("Apply constraint to multiple n&odes"), TR("Asks what is fixed, then a drag fixes every node inside it"), TR("Multiple Freedom Node"), "O", "multifreedoms.PNG", nullptr, true, false, true},
-    {"actionPlate_Thickness", TR("Plate &thickness..."), TR("Set the thickness of the plates"), nullptr, nullptr, nullptr, nullptr, false, false, true},
+    {"actionPlate_Thickness", TR("Plate t&hickness..."), TR("Set the thickness of the plates"), nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionExport_Model", TR("Export &Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionImport_Model", TR("&Import Model"), nullptr, nullptr, nullptr, nullptr, nullptr, false, false, true},
     {"actionExport_Design", TR("Export &Design..."), TR("Export the design shown as SVG, DXF or STL"), nullptr, nullptr, nullptr, nullptr, false, false, true},

@@ -510,9 +510,10 @@ void EvolveScene::generateMesh() {
     // The engine's limit counts the nodes of the plates the shapes switch on, not the grid
     // over the whole drawing area, which has a limit of its own.
     const QRegion domain = EvolveMesh::designDomain(this);
+    const QRectF drawn = EvolveMesh::drawnBounds(this).translated(-sceneRect().topLeft());
     if (!MeshLimits::refusal(size, spacing).isEmpty() ||
-        MeshLimits::domainNodeCount(domain, size, spacing) > MeshLimits::MaxNodes) {
-        SceneDialogs::refuseSpacing(*metres, size, domain, metresPerUnit);
+        MeshLimits::domainNodeCount(domain, size, spacing, drawn) > MeshLimits::MaxNodes) {
+        SceneDialogs::refuseSpacing(*metres, size, domain, drawn, metresPerUnit);
         return;
     }
     nodeDistance = spacing;

@@ -213,15 +213,15 @@ std::optional<double> SceneDialogs::askNodeSpacing() {
 }
 
 void SceneDialogs::refuseSpacing(double metres, const QSizeF& sceneSize, const QRegion& domain,
-                                 double metresPerUnit) {
+                                 const QRectF& drawn, double metresPerUnit) {
     const auto fitsBoth = [&](double m) {
         const double units = m / metresPerUnit;
         return MeshLimits::refusal(sceneSize, units).isEmpty() &&
-               MeshLimits::domainNodeCount(domain, sceneSize, units) <= MeshLimits::MaxNodes;
+               MeshLimits::domainNodeCount(domain, sceneSize, units, drawn) <= MeshLimits::MaxNodes;
     };
     // The smallest spacing the dialog can take (whole thousandths of a metre) that fits both.
     const double smallest = MeshLimits::smallestDomainSpacing(
-        domain, sceneSize, MeshLimits::smallestSpacing(sceneSize));
+        domain, sceneSize, MeshLimits::smallestSpacing(sceneSize), drawn);
     double fits = std::ceil(smallest * metresPerUnit * 1000 - 1e-9) / 1000;
     for (int step = 0; step < 1000 && !fitsBoth(fits); ++step)
         fits += 0.001;
@@ -236,7 +236,7 @@ void SceneDialogs::refuseSpacing(double metres, const QSizeF& sceneSize, const Q
             : QObject::tr("A node spacing of %1 m gives a mesh of %2 nodes over the design "
                           "regions; TOPAX takes at most %3.")
                   .arg(typed)
-                  .arg(MeshLimits::domainNodeCount(domain, sceneSize, spacing))
+                  .arg(MeshLimits::domainNodeCount(domain, sceneSize, spacing, drawn))
                   .arg(MeshLimits::MaxNodes);
     QMessageBox::warning(QApplication::activeWindow(), QObject::tr("Generate mesh"),
                          what + QLatin1Char('\n') +

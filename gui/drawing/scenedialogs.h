@@ -37,7 +37,7 @@ public:
     // Says why a spacing gives too large a grid for a drawing of this size, or too many nodes
     // for the engine in the design domain (scene units), and which spacing fits.
     static void refuseSpacing(double metres, const QSizeF& sceneSize, const QRegion& domain,
-                              double metresPerUnit);
+                              const QRectF& drawn, double metresPerUnit);
     // "Width of Grid" in metres; none when cancelled.
     static std::optional<double> askGridWidth();
 };

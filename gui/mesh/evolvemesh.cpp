@@ -12,6 +12,7 @@
 #include "loads/rubberband.h"
 #include "mesh/distributedloadpath.h"
 #include "mesh/meshclipboard.h"
+#include "mesh/meshlimits.h"
 #include "mesh/meshnode.h"
 #include "project/createplateundocommand.h"
 #include "project/createundocommand.h"
@@ -55,14 +56,6 @@ QRegion pixelRegion(QGraphicsItem* item) {
     QRegion region = item->boundingRegion(item->sceneTransform());
     item->setBoundingRegionGranularity(old);
     return region;
-}
-
-// The first grid line at or after 0 of a grid of spacing d through `edge`. An edge that is a
-// whole number of spacings from 0 within rounding gives 0 exactly.
-double alignedStart(double edge, double d) {
-    const double steps = std::floor(edge / d + 1e-9);
-    const double start = edge - steps * d;
-    return start < 1e-9 * d ? 0.0 : start;
 }
 
 qint64 coveredArea(const QRegion& region) {
@@ -147,20 +140,9 @@ void EvolveMesh::buildGrid(QGraphicsScene* target, const EvolveMesh* previous,
     const QRectF area = s->sceneRect();
     setRect(area);
     const double d = nodeDistance;
-    if (!originGiven) {
-        // The domain's top-left corner: the grid lines run along its edges.
-        QRectF domain;
-        for (QGraphicsItem* item : s->items()) {
-            if (ItemType::isShape(item) && !item->parentItem() &&
-                shapeBase(item)->evolveMode() != Subtraction)
-                domain = domain.isNull() ? item->sceneBoundingRect()
-                                         : domain.united(item->sceneBoundingRect());
-        }
-        origin = domain.isNull() ? QPointF(0, 0)
-                                 : QPointF(alignedStart(domain.left() - area.left(), d),
-                                           alignedStart(domain.top() - area.top(), d));
-        origin += area.topLeft();
-    }
+    if (!originGiven)
+        origin =
+            area.topLeft() + MeshLimits::gridOrigin(drawnBounds(s).translated(-area.topLeft()), d);
     // Whole spacings from the origin to the scene's far edges, within rounding.
     columns = qRound((area.right() - origin.x()) / d) + 1;
     rows = qRound((area.bottom() - origin.y()) / d) + 1;
@@ -366,6 +348,17 @@ void EvolveMesh::absorbItem(QGraphicsItem* item) {
     default:
         break;
     }
+}
+
+QRectF EvolveMesh::drawnBounds(const QGraphicsScene* scene) {
+    QRectF bounds;
+    for (QGraphicsItem* item : scene->items()) {
+        if (ItemType::isShape(item) && !item->parentItem() &&
+            shapeBase(item)->evolveMode() != Subtraction)
+            bounds = bounds.isNull() ? item->sceneBoundingRect()
+                                     : bounds.united(item->sceneBoundingRect());
+    }
+    return bounds;
 }
 
 QRegion EvolveMesh::designDomain(const QGraphicsScene* scene) {

@@ -49,6 +49,9 @@ public:
     /// Where the shapes of a scene would switch plates on (scene units): every design and
     /// non-design shape less what subtractions above it cut away.
     static QRegion designDomain(const QGraphicsScene* scene);
+    /// The bounds of the design and non-design shapes of a scene (scene units), which the grid
+    /// lines are aligned to; null when there are none.
+    static QRectF drawnBounds(const QGraphicsScene* scene);
     /// The node at exactly that position (within 1e-8), or null.
     MeshNode* nodeAt(const QPointF& p) const;
     /// The node at that position, or else the grid node within `reach` scene units of it in x

@@ -57,36 +57,50 @@ double MeshLimits::smallestSpacing(const QSizeF& scene) {
     return fits;
 }
 
-qint64 MeshLimits::domainNodeCount(const QRegion& domain, const QSizeF& scene, double spacing) {
+QPointF MeshLimits::gridOrigin(const QRectF& drawn, double spacing) {
+    if (drawn.isNull() || !(spacing > 0.0))
+        return {0.0, 0.0};
+    const auto start = [spacing](double edge) {
+        const double steps = std::floor(edge / spacing + 1e-9);
+        const double first = edge - steps * spacing;
+        return first < 1e-9 * spacing ? 0.0 : first;
+    };
+    return {start(drawn.left()), start(drawn.top())};
+}
+
+qint64 MeshLimits::domainNodeCount(const QRegion& domain, const QSizeF& scene, double spacing,
+                                   const QRectF& drawn) {
     if (domain.isEmpty() || !(spacing > 0.0) || !refusal(scene, spacing).isEmpty())
         return 0;
     const QRect bounds = domain.boundingRect();
-    // The grid points of the scene, as the mesh lays them out.
-    const int gridColumns = int(nodesAlong(scene.width(), spacing));
-    const int gridRows = int(nodesAlong(scene.height(), spacing));
+    const QPointF origin = gridOrigin(drawn, spacing);
+    // The grid points from the origin to the scene's far edges, as the mesh lays them out.
+    const int gridColumns = qRound((scene.width() - origin.x()) / spacing) + 1;
+    const int gridRows = qRound((scene.height() - origin.y()) / spacing) + 1;
     // The grid cells that can meet the domain; cell (i, j) is the plate whose first corner is
-    // the grid point (i, j), taken in whole pixels as the mesh does.
-    const int firstColumn = std::max(0, int(std::floor(bounds.left() / spacing)) - 1);
+    // the grid point (i, j), taken in whole pixels as the mesh does. Cells of the last grid
+    // column or row lack corners and are never elements.
+    const int firstColumn =
+        std::max(0, int(std::floor((bounds.left() - origin.x()) / spacing)) - 1);
     const int lastColumn =
-        std::min(gridColumns - 1, int(std::ceil((bounds.right() + 1) / spacing)) + 1);
-    const int firstRow = std::max(0, int(std::floor(bounds.top() / spacing)) - 1);
-    const int lastRow = std::min(gridRows - 1, int(std::ceil((bounds.bottom() + 1) / spacing)) + 1);
+        std::min(gridColumns - 2, int(std::ceil((bounds.right() + 1 - origin.x()) / spacing)) + 1);
+    const int firstRow = std::max(0, int(std::floor((bounds.top() - origin.y()) / spacing)) - 1);
+    const int lastRow =
+        std::min(gridRows - 2, int(std::ceil((bounds.bottom() + 1 - origin.y()) / spacing)) + 1);
     if (firstColumn > lastColumn || firstRow > lastRow)
         return 0;
     const int columns = lastColumn - firstColumn + 1;
-    const auto cell = [spacing](int i, int j) {
-        return QRect(qRound(i * spacing), qRound(j * spacing), qRound(spacing), qRound(spacing));
+    const auto cell = [spacing, origin](int i, int j) {
+        return QRect(qRound(origin.x() + i * spacing), qRound(origin.y() + j * spacing),
+                     qRound(spacing), qRound(spacing));
     };
     // Node columns touched by the covered cells of the row above and of the current row.
     std::vector<char> above(size_t(columns) + 1, 0);
     std::vector<char> here(size_t(columns) + 1, 0);
     std::vector<qint64> area(size_t(columns), 0);
     qint64 nodes = 0;
-    // Corners beyond the last grid column or row are no nodes (the mesh leaves them unlinked).
-    const size_t nodeColumns = size_t(std::min(columns + 1, gridColumns - firstColumn));
-    const auto countRow = [&nodes, nodeColumns](const std::vector<char>& a,
-                                                const std::vector<char>& b) {
-        for (size_t k = 0; k < nodeColumns; ++k)
+    const auto countRow = [&nodes](const std::vector<char>& a, const std::vector<char>& b) {
+        for (size_t k = 0; k < a.size(); ++k)
             nodes += a[k] || b[k];
     };
     for (int j = firstRow; j <= lastRow; ++j) {
@@ -97,7 +111,7 @@ qint64 MeshLimits::domainNodeCount(const QRegion& domain, const QSizeF& scene, d
             QRect(bounds.left(), rowCell.top(), bounds.width(), rowCell.height()));
         // The domain's area in every cell of the row, rectangle by rectangle.
         for (const QRect& r : strip) {
-            int i = std::max(firstColumn, int(std::floor(r.left() / spacing)) - 1);
+            int i = std::max(firstColumn, int(std::floor((r.left() - origin.x()) / spacing)) - 1);
             for (; i <= lastColumn; ++i) {
                 const QRect c = cell(i, j);
                 if (c.left() > r.right())
@@ -119,25 +133,24 @@ qint64 MeshLimits::domainNodeCount(const QRegion& domain, const QSizeF& scene, d
         countRow(above, here);
         above.swap(here);
     }
-    // The lower edge of the last row, when it is a row of grid points.
+    // The lower edge of the last row.
     std::fill(here.begin(), here.end(), 0);
-    if (lastRow + 1 < gridRows)
-        countRow(above, here);
+    countRow(above, here);
     return nodes;
 }
 
 double MeshLimits::smallestDomainSpacing(const QRegion& domain, const QSizeF& scene,
-                                         double smallest) {
-    if (domainNodeCount(domain, scene, smallest) <= MaxNodes)
+                                         double smallest, const QRectF& drawn) {
+    if (domainNodeCount(domain, scene, smallest, drawn) <= MaxNodes)
         return smallest;
     // Fewer nodes with a larger spacing: bisect for the step where the count falls to the limit.
     double fits = std::max(smallest, 1.0);
-    while (domainNodeCount(domain, scene, fits) > MaxNodes)
+    while (domainNodeCount(domain, scene, fits, drawn) > MaxNodes)
         fits *= 2.0;
     double tooSmall = smallest;
     for (int i = 0; i < 60 && fits - tooSmall > fits * 1e-9; ++i) {
         const double middle = 0.5 * (fits + tooSmall);
-        if (domainNodeCount(domain, scene, middle) <= MaxNodes)
+        if (domainNodeCount(domain, scene, middle, drawn) <= MaxNodes)
             fits = middle;
         else
             tooSmall = middle;

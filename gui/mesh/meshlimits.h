@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -31,13 +33,21 @@ public:
     // The smallest spacing (scene units) whose grid keeps within MaxGridNodes.
     static double smallestSpacing(const QSizeF& scene);
 
-    // The nodes of the plates a domain (in scene units) switches on in the grid over this scene:
-    // a plate counts when the domain covers at least half of it, as the mesh decides, and each
-    // of its corners that is a grid point is a node. Only meaningful for a spacing the grid
-    // limit accepts.
-    static qint64 domainNodeCount(const QRegion& domain, const QSizeF& scene, double spacing);
+    // Where the grid of this spacing starts, relative to the scene's top-left corner, when the
+    // drawn shapes span `drawn` (same frame): the grid lines run along the drawing's left and top
+    // edges, the first at or after the corner, so a spacing that divides the drawing fills it
+    // exactly. An edge a whole number of spacings from the corner (within rounding) gives the
+    // corner itself; a null `drawn` gives the corner.
+    static QPointF gridOrigin(const QRectF& drawn, double spacing);
+
+    // The nodes of the plates a domain (in scene units) switches on in the grid over this scene
+    // that starts at gridOrigin(drawn, spacing): a plate counts when the domain covers at least
+    // half of it and all four of its corners are grid points, as the mesh decides. Only
+    // meaningful for a spacing the grid limit accepts.
+    static qint64 domainNodeCount(const QRegion& domain, const QSizeF& scene, double spacing,
+                                  const QRectF& drawn);
     // The smallest spacing (scene units, not below `smallest`) at which the domain keeps
     // within MaxNodes.
-    static double smallestDomainSpacing(const QRegion& domain, const QSizeF& scene,
-                                        double smallest);
+    static double smallestDomainSpacing(const QRegion& domain, const QSizeF& scene, double smallest,
+                                        const QRectF& drawn);
 };

@@ -116,8 +116,8 @@ void TestMeshLimits::domainNodesAreTheMeshNodesOfTheStructure() {
             shape = ellipse;
         }
         scene.addItem(shape);
-        const qint64 counted =
-            MeshLimits::domainNodeCount(EvolveMesh::designDomain(&scene), size, spacing);
+        const qint64 counted = MeshLimits::domainNodeCount(
+            EvolveMesh::designDomain(&scene), size, spacing, EvolveMesh::drawnBounds(&scene));
         scene.createMesh();
         QSet<const MeshNode*> structure;
         for (const PlateItem* plate : scene.meshItem()->plates()) {
