@@ -7,7 +7,10 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -56,37 +59,74 @@ struct Reading {
                      .arg(QLatin1String(name), xml.name().toString(), text(name)));
         return value;
     }
-    // Entries separated by ",", each of `fields` numbers separated by ":".
-    QList<QList<double>> entries(const char* name, int fields) {
-        QList<QList<double>> list;
-        const QString value = text(name);
-        for (QStringView entry : QStringView(value).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            QList<double> numbers;
-            for (QStringView part : entry.split(QLatin1Char(':'))) {
-                bool ok = false;
-                const double v = part.toDouble(&ok);
-                if (!ok || !std::isfinite(v)) {
+    // Entries separated by ",", each of `fields` numbers separated by ":", one after the other
+    // in the list returned. Empty entries are skipped.
+    std::vector<double> entries(const char* name, int fields) {
+        std::vector<double> list;
+        // The attributes hold the text the view looks into.
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QStringView value = attributes.value(QLatin1String(name));
+        list.reserve(size_t(value.count(QLatin1Char(':')) + value.count(QLatin1Char(',')) + 1));
+        qsizetype start = 0;
+        while (start < value.size()) {
+            qsizetype end = value.indexOf(QLatin1Char(','), start);
+            if (end < 0)
+                end = value.size();
+            const QStringView entry = value.sliced(start, end - start);
+            start = end + 1;
+            if (entry.isEmpty())
+                continue;
+            int count = 0;
+            qsizetype from = 0;
+            while (true) {
+                qsizetype to = entry.indexOf(QLatin1Char(':'), from);
+                if (to < 0)
+                    to = entry.size();
+                const QStringView part = entry.sliced(from, to - from);
+                const std::optional<double> v = finite(part);
+                if (!v) {
                     fail(QStringLiteral("%1 of <%2> holds \"%3\", not a number")
                              .arg(QLatin1String(name), xml.name().toString(), part.toString()));
                     return {};
                 }
-                numbers.append(v);
+                list.push_back(*v);
+                ++count;
+                if (to == entry.size())
+                    break;
+                from = to + 1;
             }
-            if (numbers.size() != fields) {
+            if (count != fields) {
                 fail(QStringLiteral("%1 of <%2> holds \"%3\", not %4 numbers")
                          .arg(QLatin1String(name), xml.name().toString(), entry.toString())
                          .arg(fields));
                 return {};
             }
-            list.append(numbers);
         }
         return list;
     }
-    QList<double> numbers(const char* name) {
-        QList<double> list;
-        for (const QList<double>& entry : entries(name, 1))
-            list.append(entry.first());
-        return list;
+    std::vector<double> numbers(const char* name) { return entries(name, 1); }
+
+    // A finite number; nothing when the text is none. The plain forms the writer gives are read
+    // directly, anything else as Qt reads numbers.
+    static std::optional<double> finite(QStringView text) {
+        double value = 0.0;
+        bool ok = false;
+        char plain[32];
+        const qsizetype size = text.size();
+        if (size > 0 && size <= qsizetype(sizeof plain)) {
+            qsizetype k = 0;
+            for (; k < size && text[k].unicode() < 0x80; ++k)
+                plain[k] = char(text[k].unicode());
+            if (k == size) {
+                const auto [end, error] = std::from_chars(plain, plain + size, value);
+                ok = error == std::errc() && end == plain + size;
+            }
+        }
+        if (!ok)
+            value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return std::nullopt;
+        return value;
     }
 };
 
@@ -112,18 +152,18 @@ void readRun(Reading& r, ResultsXml::Content& content) {
     while (r.xml.readNextStartElement()) {
         const QStringView name = r.xml.name();
         if (name == QLatin1String("history")) {
-            const QList<double> iterations = r.numbers("iteration");
-            const QList<double> volume = r.numbers("volumeFraction");
-            const QList<double> compliance = r.numbers("meanCompliance");
+            const std::vector<double> iterations = r.numbers("iteration");
+            const std::vector<double> volume = r.numbers("volumeFraction");
+            const std::vector<double> compliance = r.numbers("meanCompliance");
             if (volume.size() != iterations.size() || compliance.size() != iterations.size())
                 r.fail(QStringLiteral("<history> holds lists of different lengths"));
-            for (qsizetype i = 0;
-                 i < iterations.size() && i < volume.size() && i < compliance.size(); ++i) {
+            for (size_t i = 0; i < iterations.size() && i < volume.size() && i < compliance.size();
+                 ++i) {
                 run.history.volumeFraction.append(QPointF(iterations[i], volume[i]));
                 run.history.meanCompliance.append(QPointF(iterations[i], compliance[i]));
             }
         } else if (name == QLatin1String("state")) {
-            const QList<double> m = r.numbers("material");
+            const std::vector<double> m = r.numbers("material");
             if (m.size() != 3)
                 r.fail(QStringLiteral("material of <state> is not three numbers"));
             const int index = run.addState(SavedRun::PlateState{
@@ -137,8 +177,10 @@ void readRun(Reading& r, ResultsXml::Content& content) {
                 r.fail(QStringLiteral("<frame iteration=\"%1\"> is out of order")
                            .arg(r.text("iteration")));
             SavedRun::Changes changes;
-            for (const QList<double>& entry : r.entries("plates", 2))
-                changes.emplace_back(int(entry[0]), int(entry[1]));
+            const std::vector<double> plates = r.entries("plates", 2);
+            changes.reserve(plates.size() / 2);
+            for (size_t k = 0; k + 1 < plates.size(); k += 2)
+                changes.emplace_back(int(plates[k]), int(plates[k + 1]));
             run.addIteration(std::move(changes));
         } else {
             r.fail(QStringLiteral("<%1> has no place in <run>").arg(name.toString()));
@@ -156,13 +198,20 @@ void readAnalysis(Reading& r, ResultsXml::Content& content) {
     analysis.deformed = r.integer("deformed") != 0;
     analysis.stressesShown = r.integer("stresses") != 0;
     analysis.largestDisplacementNode = r.integer("largestNode");
-    for (const QList<double>& entry : r.entries("stress", 3)) {
-        analysis.elementOfPlate.insert(int(entry[0]), int(entry[1]));
-        analysis.stressOfPlate.insert(int(entry[0]), entry[2]);
+    const std::vector<double> stress = r.entries("stress", 3);
+    analysis.elementOfPlate.reserve(qsizetype(stress.size() / 3));
+    analysis.stressOfPlate.reserve(qsizetype(stress.size() / 3));
+    for (size_t k = 0; k + 2 < stress.size(); k += 3) {
+        analysis.elementOfPlate.insert(int(stress[k]), int(stress[k + 1]));
+        analysis.stressOfPlate.insert(int(stress[k]), stress[k + 2]);
     }
-    for (const QList<double>& entry : r.entries("displacement", 4)) {
-        analysis.numberOfNode.insert(int(entry[0]), int(entry[1]));
-        analysis.displacementOfNode.insert(int(entry[0]), QPointF(entry[2], entry[3]));
+    const std::vector<double> displacement = r.entries("displacement", 4);
+    analysis.numberOfNode.reserve(qsizetype(displacement.size() / 4));
+    analysis.displacementOfNode.reserve(qsizetype(displacement.size() / 4));
+    for (size_t k = 0; k + 3 < displacement.size(); k += 4) {
+        analysis.numberOfNode.insert(int(displacement[k]), int(displacement[k + 1]));
+        analysis.displacementOfNode.insert(int(displacement[k]),
+                                           QPointF(displacement[k + 2], displacement[k + 3]));
     }
     content.analysis = std::move(analysis);
     r.xml.skipCurrentElement();
