@@ -15,6 +15,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -87,52 +88,56 @@ QPointF SceneDialogs::askPoint(const QPointF& point, double metresPerUnit, QObje
     return QPointF(xBox->value() / metresPerUnit, yBox->value() / metresPerUnit);
 }
 
-QRectF SceneDialogs::askEllipseBox(const QRectF& box, MaterialRecord& material,
-                                   double metresPerUnit, QObject* keyWatcher) {
+namespace {
+// "Enter dimensions" with four lengths in metres and the shape's material; the lengths in scene
+// units, or none when cancelled (the material is then left as it was).
+std::optional<std::array<double, 4>> askFourLengths(const std::array<QString, 4>& labels,
+                                                    const std::array<double, 4>& units,
+                                                    MaterialRecord& material, double metresPerUnit,
+                                                    QObject* keyWatcher) {
     QDialog dialog;
     dialog.setWindowTitle(QObject::tr("Enter dimensions"));
     dialog.installEventFilter(keyWatcher);
     auto* layout = new QFormLayout(&dialog);
-    NumberSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
-    NumberSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
-    NumberSpinBox* wBox = metreBox(box.width() * metresPerUnit, &dialog);
-    NumberSpinBox* hBox = metreBox(box.height() * metresPerUnit, &dialog);
-    layout->addRow(QObject::tr("Top-left X"), xBox);
-    layout->addRow(QObject::tr("Top-left Y"), yBox);
-    layout->addRow(QObject::tr("Width"), wBox);
-    layout->addRow(QObject::tr("Height"), hBox);
+    std::array<NumberSpinBox*, 4> boxes{};
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        boxes[k] = metreBox(units[k] * metresPerUnit, &dialog);
+        layout->addRow(labels[k], boxes[k]);
+    }
     const MaterialBoxes materialBoxes(material, &dialog);
     layout->addRow(okCancelBox(&dialog));
     if (dialog.exec() != QDialog::Accepted)
-        return box;
+        return std::nullopt;
     material = materialBoxes.record();
-    return QRectF(xBox->value() / metresPerUnit, yBox->value() / metresPerUnit,
-                  wBox->value() / metresPerUnit, hBox->value() / metresPerUnit);
+    std::array<double, 4> typed{};
+    for (size_t k = 0; k < boxes.size(); ++k)
+        typed[k] = boxes[k]->value() / metresPerUnit;
+    return typed;
+}
+} // namespace
+
+QRectF SceneDialogs::askEllipseBox(const QRectF& box, MaterialRecord& material,
+                                   double metresPerUnit, QObject* keyWatcher) {
+    const auto typed = askFourLengths({QObject::tr("Top-left X"), QObject::tr("Top-left Y"),
+                                       QObject::tr("Width"), QObject::tr("Height")},
+                                      {box.x(), box.y(), box.width(), box.height()}, material,
+                                      metresPerUnit, keyWatcher);
+    if (!typed)
+        return box;
+    return QRectF((*typed)[0], (*typed)[1], (*typed)[2], (*typed)[3]);
 }
 
 QRectF SceneDialogs::askRectangleCorners(const QRectF& box, MaterialRecord& material,
                                          double metresPerUnit, QObject* keyWatcher) {
-    QDialog dialog;
-    dialog.setWindowTitle(QObject::tr("Enter dimensions"));
-    dialog.installEventFilter(keyWatcher);
-    auto* layout = new QFormLayout(&dialog);
-    NumberSpinBox* xBox = metreBox(box.x() * metresPerUnit, &dialog);
-    NumberSpinBox* yBox = metreBox(box.y() * metresPerUnit, &dialog);
-    NumberSpinBox* rightBox = metreBox((box.x() + box.width()) * metresPerUnit, &dialog);
-    NumberSpinBox* bottomBox = metreBox((box.y() + box.height()) * metresPerUnit, &dialog);
-    layout->addRow(QObject::tr("Top-left X"), xBox);
-    layout->addRow(QObject::tr("Top-left Y"), yBox);
-    layout->addRow(QObject::tr("Bottom-right X"), rightBox);
-    layout->addRow(QObject::tr("Bottom-right Y"), bottomBox);
-    const MaterialBoxes materialBoxes(material, &dialog);
-    layout->addRow(okCancelBox(&dialog));
-    if (dialog.exec() != QDialog::Accepted)
+    const auto typed =
+        askFourLengths({QObject::tr("Top-left X"), QObject::tr("Top-left Y"),
+                        QObject::tr("Bottom-right X"), QObject::tr("Bottom-right Y")},
+                       {box.x(), box.y(), box.x() + box.width(), box.y() + box.height()}, material,
+                       metresPerUnit, keyWatcher);
+    if (!typed)
         return box;
-    material = materialBoxes.record();
-    const double x = xBox->value() / metresPerUnit;
-    const double y = yBox->value() / metresPerUnit;
-    return QRectF(x, y, rightBox->value() / metresPerUnit - x,
-                  bottomBox->value() / metresPerUnit - y);
+    const auto& [x, y, right, bottom] = *typed;
+    return QRectF(x, y, right - x, bottom - y);
 }
 
 bool SceneDialogs::askForces(const QString& title, double& xforce, double& yforce, bool total) {
