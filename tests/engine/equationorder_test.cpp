@@ -4,6 +4,7 @@
 #include "fea/nodeorder.h"
 #include "support/processrun.h"
 #include "support/scratchdir.h"
+#include "support/snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -294,13 +295,8 @@ TEST_P(SameOptimizationInBothOrders, HistoryAndEveryDesign) {
                                               dir.path(), environment);
         EXPECT_EQ(p.exitCode, 0) << p.err;
         Outcome o{withoutTimes(readFile("Result.txt")), readFile("Report.txt"), {}};
-        for (int k = 0; k < 1000; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "BMesh%03d.txt", k);
-            if (!fs::exists(name))
-                break;
-            o.designs.push_back(readFile(name));
-        }
+        for (const fs::path& snapshot : optimtest::snapshotFiles(dir.path()))
+            o.designs.push_back(readFile(snapshot));
         return o;
     };
     const Outcome profile = optimize({});

@@ -2,6 +2,7 @@
 // and an optimization whose objective is the weighted sum of the cases' compliances.
 #include "support/processrun.h"
 #include "support/scratchdir.h"
+#include "support/snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using enginetest::runProgram;
+using optimtest::finalElementLevels;
 using optimtest::readFile;
 using optimtest::ScratchDir;
 using optimtest::writeFile;
@@ -86,33 +88,6 @@ double firstCompliance(const fs::path& dir) {
     if (bytes.size() >= 24)
         std::memcpy(&compliance, bytes.data() + 16, sizeof compliance);
     return compliance;
-}
-
-// Element levels of a snapshot by element id.
-std::map<int, int> levels(const fs::path& snapshot) {
-    std::map<int, int> result;
-    std::istringstream in(readFile(snapshot));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("*quad4<", 0) != 0)
-            continue;
-        int id = 0, level = 0;
-        std::sscanf(line.c_str(), "*quad4<%d,%d", &id, &level);
-        result[id] = level;
-    }
-    return result;
-}
-
-// The snapshot of the highest label: the final design.
-fs::path finalDesign(const fs::path& dir) {
-    fs::path last;
-    for (int k = 0; k < 1000; ++k) {
-        char name[24];
-        std::snprintf(name, sizeof name, "BMesh%03d.txt", k);
-        if (!fs::exists(dir / name))
-            break;
-        last = dir / name;
-    }
-    return last;
 }
 
 // Number of elements whose level differs from that of their mirror image about the vertical
@@ -190,8 +165,8 @@ TEST(LoadCases, PullLeftAndPullRightGiveAMirrorSymmetricDesign) {
         blockModel("*loadcase<1, 1>\n*loadcase<2, 1>\n" + force(1, -1000.0) + force(2, 1000.0, 2)),
         iterations);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::map<int, int> single = levels(finalDesign(one));
-    const std::map<int, int> paired = levels(finalDesign(two));
+    const std::map<int, int> single = finalElementLevels(one);
+    const std::map<int, int> paired = finalElementLevels(two);
     ASSERT_EQ(paired.size(), static_cast<std::size_t>(Nx * Ny));
     EXPECT_EQ(asymmetricElements(paired), 0);
     EXPECT_GT(asymmetricElements(single), Nx * Ny / 10);

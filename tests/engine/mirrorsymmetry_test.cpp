@@ -5,6 +5,7 @@
 #include "support/gridmesh.h"
 #include "support/processrun.h"
 #include "support/scratchdir.h"
+#include "support/snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using enginetest::runProgram;
+using optimtest::finalElementLevels;
 using optimtest::gridMesh;
 using optimtest::readFile;
 using optimtest::ScratchDir;
@@ -148,25 +150,6 @@ std::string asymmetricBlock() {
     return m.str();
 }
 
-std::map<int, int> finalLevels(const fs::path& dir) {
-    fs::path last;
-    for (int k = 0; k < 1000; ++k) {
-        char name[24];
-        std::snprintf(name, sizeof name, "BMesh%03d.txt", k);
-        if (!fs::exists(dir / name))
-            break;
-        last = dir / name;
-    }
-    std::map<int, int> levels;
-    std::istringstream in(readFile(last));
-    for (std::string line; std::getline(in, line);) {
-        int id = 0, level = 0;
-        if (std::sscanf(line.c_str(), "*quad4<%d,%d", &id, &level) == 2)
-            levels[id] = level;
-    }
-    return levels;
-}
-
 // Elements whose level differs from that of their mirror image about x = Nx * H / 2 (or, with
 // horizontal set, about y = Ny * H / 2).
 int asymmetric(const std::map<int, int>& levels, bool horizontal = false) {
@@ -194,7 +177,7 @@ TEST(MirrorSymmetry, AsymmetricLoadGivesAnExactlySymmetricDesign) {
     ScratchDir scratch("mirror-run");
     const auto free = optimize(scratch.path() / "free", "");
     ASSERT_EQ(free.exitCode, 0) << free.err;
-    EXPECT_GT(asymmetric(finalLevels(scratch.path() / "free")), Nx * Ny / 10);
+    EXPECT_GT(asymmetric(finalElementLevels(scratch.path() / "free")), Nx * Ny / 10);
 
     const auto mirrored = optimize(scratch.path() / "x", "*SymmetryX<0.12>\n");
     ASSERT_EQ(mirrored.exitCode, 0) << mirrored.err;
@@ -202,7 +185,7 @@ TEST(MirrorSymmetry, AsymmetricLoadGivesAnExactlySymmetricDesign) {
                                 "288 elements have no mirror partner"),
               std::string::npos)
         << mirrored.out;
-    const std::map<int, int> levels = finalLevels(scratch.path() / "x");
+    const std::map<int, int> levels = finalElementLevels(scratch.path() / "x");
     ASSERT_EQ(levels.size(), static_cast<std::size_t>(Nx * Ny));
     EXPECT_EQ(asymmetric(levels), 0);
     // Some material went: the design is not simply the full block.
@@ -215,7 +198,7 @@ TEST(MirrorSymmetry, AsymmetricLoadGivesAnExactlySymmetricDesign) {
     const auto both = optimize(scratch.path() / "xy", "*SymmetryX<0.12>\n*SymmetryY<0.06>\n");
     ASSERT_EQ(both.exitCode, 0) << both.err;
     EXPECT_NE(both.out.find("72 groups"), std::string::npos);
-    const std::map<int, int> four = finalLevels(scratch.path() / "xy");
+    const std::map<int, int> four = finalElementLevels(scratch.path() / "xy");
     EXPECT_EQ(asymmetric(four), 0);
     EXPECT_EQ(asymmetric(four, true), 0);
 
