@@ -13,51 +13,11 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "support/batchcall.h"
+
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Gives strukta its own data directory (and so its own user workspace) and temporary directory
-// (where the private workspaces of batch runs go) under home.
-void startStrukta(QProcess& process, const QString& home, const QStringList& arguments,
-                  const QString& program = QStringLiteral(STRUKTA_EXE)) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
-    QDir(home).mkpath(QStringLiteral("tmp"));
-    environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-}
-
-Run finished(QProcess& process) {
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-// Runs strukta (or a copy of it).
-Run runStrukta(const QString& home, const QStringList& arguments,
-               const QString& program = QStringLiteral(STRUKTA_EXE)) {
-    QProcess process;
-    startStrukta(process, home, arguments, program);
-    return finished(process);
-}
-
-QJsonObject readSummary(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QString example(const char* name) {
-    return QStringLiteral(STRUKTA_EXAMPLES_DIR "/") + QLatin1String(name);
-}
+using Run = BatchCall::Result;
 
 // The files of runs given "--workspace <home>/ws".
 QString workspaceFile(const QTemporaryDir& home, const QString& name) {
@@ -98,8 +58,8 @@ void TestBatch::analysisOfTheExamples_data() {
     QTest::addColumn<QString>("project");
     QTest::addColumn<QSize>("pictureSize");
     QTest::addColumn<int>("elements");
-    QTest::newRow("cantilever") << example("cantilever.xml") << QSize(500, 300) << 800;
-    QTest::newRow("half MBB beam") << example("mbb.xml") << QSize(700, 300) << 1200;
+    QTest::newRow("cantilever") << BatchCall::example("cantilever.xml") << QSize(500, 300) << 800;
+    QTest::newRow("half MBB beam") << BatchCall::example("mbb.xml") << QSize(700, 300) << 1200;
 }
 
 void TestBatch::analysisOfTheExamples() {
@@ -108,7 +68,7 @@ void TestBatch::analysisOfTheExamples() {
     QTemporaryDir home;
     const QString picture = home.filePath(QStringLiteral("result.png"));
     const QString summary = home.filePath(QStringLiteral("summary.json"));
-    const Run run = runStrukta(
+    const Run run = BatchCall::run(
         home.path(), {QStringLiteral("--batch"), project, QStringLiteral("--analysis"),
                       QStringLiteral("--picture"), picture, QStringLiteral("--summary"), summary,
                       QStringLiteral("--workspace"), home.filePath(QStringLiteral("ws"))});
@@ -119,7 +79,7 @@ void TestBatch::analysisOfTheExamples() {
     QVERIFY(run.out.contains(QStringLiteral("Picture saved to ") + picture));
     QVERIFY(run.out.endsWith(QStringLiteral("strukta: finished cleanly\n")));
 
-    const QJsonObject json = readSummary(summary);
+    const QJsonObject json = BatchCall::readSummary(summary);
     QCOMPARE(json.value("status").toString(), QStringLiteral("finished cleanly"));
     QCOMPARE(json.value("warnings").toArray(), QJsonArray());
     QCOMPARE(json.value("project").toString(), project);
@@ -156,8 +116,8 @@ void TestBatch::optimizationOfTheCantilever() {
     const QString picture = home.filePath(QStringLiteral("design.png"));
     const QString screenshot = home.filePath(QStringLiteral("window.png"));
     const QString history = home.filePath(QStringLiteral("history.svg"));
-    const Run run = runStrukta(
-        home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
+    const Run run = BatchCall::run(
+        home.path(), {QStringLiteral("--batch"), BatchCall::example("cantilever.xml"),
                       QStringLiteral("--optimize"), QStringLiteral("--picture"), picture,
                       QStringLiteral("--screenshot"), screenshot, QStringLiteral("--history"),
                       history, QStringLiteral("--workspace"), home.filePath(QStringLiteral("ws"))});
@@ -200,20 +160,21 @@ void TestBatch::simultaneousRunsKeepToThemselves() {
     const double targets[] = {0.9, 0.8};
     QProcess processes[2];
     for (int i = 0; i < 2; ++i)
-        startStrukta(
+        BatchCall::start(
             processes[i], home.path(),
-            {QStringLiteral("--batch"), example("cantilever.xml"), QStringLiteral("--optimize"),
-             QStringLiteral("--volume-fraction"), QString::number(targets[i]),
-             QStringLiteral("--max-iterations"), QStringLiteral("8"),
+            {QStringLiteral("--batch"), BatchCall::example("cantilever.xml"),
+             QStringLiteral("--optimize"), QStringLiteral("--volume-fraction"),
+             QString::number(targets[i]), QStringLiteral("--max-iterations"), QStringLiteral("8"),
              QString::fromLatin1(i == 0 ? "--no-keep-load-plates" : "--keep-load-plates"),
              QStringLiteral("--summary"), home.filePath(QStringLiteral("run%1.json").arg(i)),
              QStringLiteral("--picture"), home.filePath(QStringLiteral("run%1.png").arg(i))});
     double finals[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        const Run run = finished(processes[i]);
+        const Run run = BatchCall::finished(processes[i]);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QJsonObject json = readSummary(home.filePath(QStringLiteral("run%1.json").arg(i)));
-        QCOMPARE(json.value("project").toString(), example("cantilever.xml"));
+        const QJsonObject json =
+            BatchCall::readSummary(home.filePath(QStringLiteral("run%1.json").arg(i)));
+        QCOMPARE(json.value("project").toString(), BatchCall::example("cantilever.xml"));
         QCOMPARE(json.value("run").toString(), QStringLiteral("optimization"));
         const QJsonObject parameters = json.value("parameters").toObject();
         QCOMPARE(parameters.value("volume_fraction").toDouble(), targets[i]);
@@ -260,19 +221,19 @@ void TestBatch::savedRunWritesWithoutEngine() {
     QTemporaryDir home;
     const QString saved = home.filePath(QStringLiteral("mbb-optimized.xml"));
     const QString runDesign = home.filePath(QStringLiteral("run.dxf"));
-    const Run run =
-        runStrukta(home.path(),
-                   {QStringLiteral("--batch"), example("mbb.xml"), QStringLiteral("--optimize"),
-                    QStringLiteral("--max-iterations"), QStringLiteral("12"),
-                    QStringLiteral("--export-design"), runDesign, QStringLiteral("--save-project"),
-                    saved, QStringLiteral("--summary"), home.filePath(QStringLiteral("run.json"))});
+    const Run run = BatchCall::run(
+        home.path(),
+        {QStringLiteral("--batch"), BatchCall::example("mbb.xml"), QStringLiteral("--optimize"),
+         QStringLiteral("--max-iterations"), QStringLiteral("12"),
+         QStringLiteral("--export-design"), runDesign, QStringLiteral("--save-project"), saved,
+         QStringLiteral("--summary"), home.filePath(QStringLiteral("run.json"))});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Project saved to ") + saved));
 
     const QString workspace = home.filePath(QStringLiteral("saved-ws"));
     const QString savedDesign = home.filePath(QStringLiteral("saved.dxf"));
     const QString history = home.filePath(QStringLiteral("history.svg"));
-    const Run again = runStrukta(
+    const Run again = BatchCall::run(
         home.path(),
         {QStringLiteral("--batch"), saved, QStringLiteral("--export-design"), savedDesign,
          QStringLiteral("--history"), history, QStringLiteral("--summary"),
@@ -293,8 +254,8 @@ void TestBatch::savedRunWritesWithoutEngine() {
     QVERIFY(drawing.open(QIODevice::ReadOnly));
     QVERIFY(drawing.readAll().contains("TOPAX History"));
 
-    const QJsonObject live = readSummary(home.filePath(QStringLiteral("run.json")));
-    const QJsonObject kept = readSummary(home.filePath(QStringLiteral("saved.json")));
+    const QJsonObject live = BatchCall::readSummary(home.filePath(QStringLiteral("run.json")));
+    const QJsonObject kept = BatchCall::readSummary(home.filePath(QStringLiteral("saved.json")));
     QCOMPARE(kept.value("saved_results").toBool(), true);
     QCOMPARE(live.value("saved_results").toBool(), false);
     for (const char* key : {"run", "outcome", "message", "iterations", "final_volume_fraction",
@@ -303,9 +264,9 @@ void TestBatch::savedRunWritesWithoutEngine() {
     QVERIFY(kept.value("history").toArray().size() > 2);
 
     // A project without results cannot give outputs without a run.
-    const Run none = runStrukta(home.path(), {QStringLiteral("--batch"), example("mbb.xml"),
-                                              QStringLiteral("--summary"),
-                                              home.filePath(QStringLiteral("none.json"))});
+    const Run none = BatchCall::run(
+        home.path(), {QStringLiteral("--batch"), BatchCall::example("mbb.xml"),
+                      QStringLiteral("--summary"), home.filePath(QStringLiteral("none.json"))});
     QCOMPARE(none.exitCode, 1);
     QVERIFY2(none.err.contains(QStringLiteral("holds no saved results")), qPrintable(none.err));
 }
@@ -339,12 +300,13 @@ void TestBatch::stoppedRunEndsItsEngine() {
     // Hundreds of small steps towards a tiny volume: far longer than the test waits.
     const QStringList longRun{"--volume-fraction", "0.01",   "--evolution-rate", "0.005",
                               "--tolerance",       "0.0001", "--max-iterations", "999"};
-    arguments = QStringList{"--batch", example("mbb.xml"), "--optimize", "--summary", summary} +
-                longRun + arguments;
+    arguments =
+        QStringList{"--batch", BatchCall::example("mbb.xml"), "--optimize", "--summary", summary} +
+        longRun + arguments;
     QProcess process;
     // In a process group of its own, as a job of a scheduler or a terminal is.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    startStrukta(process, home.path(), arguments);
+    BatchCall::start(process, home.path(), arguments);
     // A failed check leaves no run behind.
     const auto end = qScopeGuard([&process] {
         process.kill();
@@ -358,11 +320,11 @@ void TestBatch::stoppedRunEndsItsEngine() {
         const auto pid = static_cast<pid_t>(process.processId());
         ::kill(group ? -pid : pid, signal);
     }
-    const Run run = finished(process);
+    const Run run = BatchCall::finished(process);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("strukta: ") + reason), qPrintable(run.err));
 
-    const QJsonObject json = readSummary(summary);
+    const QJsonObject json = BatchCall::readSummary(summary);
     QCOMPARE(json.value("outcome").toString(), QStringLiteral("stopped"));
     QVERIFY(json.value("message").toString().startsWith(reason));
     // A signal comes after the first iteration; the time limit may end a slow engine (a
@@ -399,49 +361,52 @@ void TestBatch::failuresSayWhy_data() {
         << QStringList{"--batch", "no-such-project.xml", "--analysis"} << QByteArray()
         << "strukta: cannot read the project no-such-project.xml: ";
     QTest::newRow("no run or output asked")
-        << QStringList{"--batch", example("cantilever.xml")} << QByteArray()
+        << QStringList{"--batch", BatchCall::example("cantilever.xml")} << QByteArray()
         << "strukta: --batch needs --analysis or --optimize, or the outputs to write from the "
            "project's saved results";
     QTest::newRow("both runs asked")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--optimize"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--optimize"}
         << QByteArray() << "strukta: --analysis and --optimize exclude each other";
     QTest::newRow("unknown option")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--fast"} << QByteArray()
-        << "strukta: unknown option --fast";
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--fast"}
+        << QByteArray() << "strukta: unknown option --fast";
     QTest::newRow("picture that cannot be written")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture",
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--picture",
                        "/nonexistent-dir/result.png"}
         << QByteArray() << "strukta: cannot write the picture /nonexistent-dir/result.png";
     QTest::newRow("history of an analysis")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--history", "h.png"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--history",
+                       "h.png"}
         << QByteArray() << "strukta: --history needs --optimize";
     QTest::newRow("screenshot that cannot be written")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--screenshot",
-                       "/nonexistent-dir/window.png"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis",
+                       "--screenshot", "/nonexistent-dir/window.png"}
         << QByteArray() << "strukta: cannot write the screenshot /nonexistent-dir/window.png";
     QTest::newRow("timeout of 0 seconds")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--timeout", "0"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--timeout",
+                       "0"}
         << QByteArray() << "strukta: --timeout 0 is outside the range 1 to 604800";
     QTest::newRow("timeout without a number")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--timeout", "soon"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--timeout",
+                       "soon"}
         << QByteArray() << "strukta: --timeout needs a whole number, not \"soon\"";
     QTest::newRow("timeout without the batch mode")
-        << QStringList{example("cantilever.xml"), "--timeout", "10"} << QByteArray()
+        << QStringList{BatchCall::example("cantilever.xml"), "--timeout", "10"} << QByteArray()
         << "strukta: --timeout needs --batch";
     QTest::newRow("picture without a name")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--picture"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--picture"}
         << QByteArray() << "strukta: --picture needs a file name";
     QTest::newRow("design in an unknown format")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--export-design",
-                       "design.png"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis",
+                       "--export-design", "design.png"}
         << QByteArray()
         << "strukta: --export-design: design.png does not end in .svg, .dxf or .stl";
     QTest::newRow("smoothing without a design")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--smooth"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis", "--smooth"}
         << QByteArray() << "strukta: --smooth needs --export-design";
     QTest::newRow("design that cannot be written")
-        << QStringList{"--batch", example("cantilever.xml"), "--analysis", "--export-design",
-                       "/nonexistent-dir/design.dxf"}
+        << QStringList{"--batch", BatchCall::example("cantilever.xml"), "--analysis",
+                       "--export-design", "/nonexistent-dir/design.dxf"}
         << QByteArray()
         << "strukta: cannot export the design: cannot write /nonexistent-dir/design.dxf";
 }
@@ -459,7 +424,7 @@ void TestBatch::failuresSayWhy() {
     }
     arguments.replaceInStrings(QStringLiteral("%1"), path);
     reason.replace(QStringLiteral("%1"), path);
-    const Run run = runStrukta(home.path(), arguments);
+    const Run run = BatchCall::run(home.path(), arguments);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(!run.out.contains(QStringLiteral("Picture saved")));
@@ -508,14 +473,14 @@ void TestBatch::unusableWorkspaceIsRefused() {
     for (QString* text : {&workspace, &reason})
         text->replace(QStringLiteral("%1"), file).replace(QStringLiteral("%2"), readOnly);
     const QString summary = home.filePath(QStringLiteral("summary.json"));
-    const Run run =
-        runStrukta(home.path(), {QStringLiteral("--batch"), example("cantilever.xml"),
-                                 QStringLiteral("--analysis"), QStringLiteral("--workspace"),
-                                 workspace, QStringLiteral("--summary"), summary});
+    const Run run = BatchCall::run(home.path(),
+                                   {QStringLiteral("--batch"), BatchCall::example("cantilever.xml"),
+                                    QStringLiteral("--analysis"), QStringLiteral("--workspace"),
+                                    workspace, QStringLiteral("--summary"), summary});
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("strukta: ") + reason), qPrintable(run.err));
-    const QJsonObject json = readSummary(summary);
+    const QJsonObject json = BatchCall::readSummary(summary);
     QCOMPARE(json.value("outcome").toString(), QStringLiteral("failed"));
     QVERIFY(json.value("message").toString().startsWith(reason));
     QFile mine(file);
@@ -552,27 +517,22 @@ void TestBatch::brokenEngineFailsTheRun() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, reason);
     QTemporaryDir home;
-    const QString program = home.filePath(QStringLiteral("bin/strukta"));
-    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
-    QVERIFY(QFile::copy(QStringLiteral(STRUKTA_EXE), program));
-    QFile script(home.filePath(QStringLiteral("bin/topax")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n" + engine.toUtf8() + "\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString program = BatchCall::besideScriptedEngine(home.path(), engine);
+    QVERIFY(!program.isEmpty());
 
     const QString summary = home.filePath(QStringLiteral("run.json"));
-    const Run run = runStrukta(home.path(),
-                               QStringList{QStringLiteral("--batch"), example("cantilever.xml"),
-                                           QStringLiteral("--summary"), summary} +
-                                   arguments,
-                               program);
+    const Run run =
+        BatchCall::run(home.path(),
+                       QStringList{QStringLiteral("--batch"), BatchCall::example("cantilever.xml"),
+                                   QStringLiteral("--summary"), summary} +
+                           arguments,
+                       program);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(!run.out.contains(QStringLiteral("Analysis finished")));
     QVERIFY(!run.out.contains(QStringLiteral("TOPAX Finished")));
 
-    const QJsonObject json = readSummary(summary);
+    const QJsonObject json = BatchCall::readSummary(summary);
     const QString message = json.value("message").toString();
     QVERIFY2(message.size() < 10000, qPrintable(QString::number(message.size())));
     QVERIFY2(message.startsWith(reason.mid(int(qstrlen("strukta: ")))), qPrintable(message));
@@ -625,28 +585,23 @@ void TestBatch::warningsAreNotSuccess() {
     QFETCH(QString, outcome);
     QFETCH(QString, warning);
     QTemporaryDir home;
-    const QString program = home.filePath(QStringLiteral("bin/strukta"));
-    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
-    QVERIFY(QFile::copy(QStringLiteral(STRUKTA_EXE), program));
-    QFile script(home.filePath(QStringLiteral("bin/topax")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n" + engine.toUtf8() + "\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString program = BatchCall::besideScriptedEngine(home.path(), engine);
+    QVERIFY(!program.isEmpty());
 
     const QString summary = home.filePath(QStringLiteral("summary.json"));
-    const Run run = runStrukta(home.path(),
-                               QStringList{QStringLiteral("--batch"), example("cantilever.xml"),
-                                           QStringLiteral("--summary"), summary} +
-                                   arguments,
-                               program);
+    const Run run =
+        BatchCall::run(home.path(),
+                       QStringList{QStringLiteral("--batch"), BatchCall::example("cantilever.xml"),
+                                   QStringLiteral("--summary"), summary} +
+                           arguments,
+                       program);
     QVERIFY2(run.exitCode == 2, qPrintable(run.out + run.err));
     QVERIFY2(run.err.contains(QStringLiteral("strukta: finished with warnings:\nstrukta: "
                                              "warning: ") +
                               warning),
              qPrintable(run.err));
     QVERIFY(!run.out.contains(QStringLiteral("finished cleanly")));
-    const QJsonObject json = readSummary(summary);
+    const QJsonObject json = BatchCall::readSummary(summary);
     QCOMPARE(json.value("outcome").toString(), outcome);
     QCOMPARE(json.value("status").toString(), QStringLiteral("finished with warnings"));
     const QJsonArray warnings = json.value("warnings").toArray();

@@ -41,29 +41,15 @@ private slots:
     void failedEngineIsAnError();
     void unwritableModelStartsNoEngine_data();
     void unwritableModelStartsNoEngine();
-
-private:
-    // A cantilever of columns x rows plates (spacing 50), fixed at its left edge, with a
-    // downward load at the middle of its right edge.
-    EvolveMesh* cantilever(EngineFixture& fixture, int columns, int rows);
 };
 
 void TestEngineRuns::init() {
     Materials::setDesign(Material{});
 }
 
-EvolveMesh* TestEngineRuns::cantilever(EngineFixture& fixture, int columns, int rows) {
-    EvolveMesh* mesh = fixture.buildMesh(columns * 50, rows * 50);
-    fixture.switchOn(0, columns - 1, 0, rows - 1);
-    for (int row = 0; row <= rows; ++row)
-        fixture.addConstraint(QPointF(0, row * 50), 3);
-    fixture.addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
-    return mesh;
-}
-
 void TestEngineRuns::analysisRun() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EvolveMesh* mesh = fixture.buildCantilever(4, 2);
     applicationUndoStack()->push(new QUndoCommand("'Edit'"));
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);
@@ -153,7 +139,7 @@ void TestEngineRuns::resultFilesReadAsBinary() {
 // Cancel ends the engine at once; no results are read and the run does not report back.
 void TestEngineRuns::cancelAnalysis() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EvolveMesh* mesh = fixture.buildCantilever(40, 20);
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);
     link->runAnalysis();
@@ -172,11 +158,8 @@ void TestEngineRuns::cancelAnalysis() {
 // and opens no plot.
 void TestEngineRuns::plotWithoutHistorySaysSo() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
-    EngineLink* link = EngineLink::of(mesh);
-    QSignalSpy finished(link->run(), &EngineRun::runFinished);
-    link->runAnalysis();
-    QVERIFY(finished.wait(60000));
+    fixture.buildCantilever(4, 2);
+    QVERIFY(fixture.analyse());
 
     QString title;
     QString text;
@@ -195,11 +178,8 @@ void TestEngineRuns::plotWithoutHistorySaysSo() {
 
 void TestEngineRuns::exportModelKeepsDeformedView() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
-    EngineLink* link = EngineLink::of(mesh);
-    QSignalSpy finished(link->run(), &EngineRun::runFinished);
-    link->runAnalysis();
-    QVERIFY(finished.wait(60000));
+    EvolveMesh* mesh = fixture.buildCantilever(4, 2);
+    QVERIFY(fixture.analyse());
     QVERIFY(fixture.plate(1)->showsDeformed());
 
     QTemporaryDir target;
@@ -274,7 +254,7 @@ void TestEngineRuns::failedEngineIsAnError() {
     QFETCH(QString, script);
     QFETCH(QString, problem);
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EvolveMesh* mesh = fixture.buildCantilever(4, 2);
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);
     QSignalSpy results(link->run(), &EngineRun::resultsAvailable);
@@ -318,7 +298,7 @@ void TestEngineRuns::unwritableModelStartsNoEngine_data() {
 void TestEngineRuns::unwritableModelStartsNoEngine() {
     QFETCH(bool, optimize);
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EvolveMesh* mesh = fixture.buildCantilever(4, 2);
     QVERIFY(QDir().mkpath(fixture.workspaceFile("BMesh.txt/old")));
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);

@@ -43,9 +43,6 @@ private slots:
     void lostLoadPathIsShown();
 
 private:
-    // A cantilever of columns x rows plates (spacing 50), fixed at its left edge, with a
-    // downward load at the middle of its right edge.
-    EvolveMesh* cantilever(EngineFixture& fixture, int columns, int rows);
     // A 16 x 8 plate with a hole of 4 x 2 plates, fixed at its left edge, with a downward
     // point load at the middle of its right edge and a distributed load over a top patch.
     EvolveMesh* holedPlate(EngineFixture& fixture);
@@ -57,15 +54,6 @@ private:
 
 void TestOptimizationRuns::init() {
     Materials::setDesign(Material{});
-}
-
-EvolveMesh* TestOptimizationRuns::cantilever(EngineFixture& fixture, int columns, int rows) {
-    EvolveMesh* mesh = fixture.buildMesh(columns * 50, rows * 50);
-    fixture.switchOn(0, columns - 1, 0, rows - 1);
-    for (int row = 0; row <= rows; ++row)
-        fixture.addConstraint(QPointF(0, row * 50), 3);
-    fixture.addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
-    return mesh;
 }
 
 EvolveMesh* TestOptimizationRuns::holedPlate(EngineFixture& fixture) {
@@ -95,7 +83,7 @@ void TestOptimizationRuns::setLongRun(ESOParameters& parameters) {
 
 void TestOptimizationRuns::optimizationRun() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 8, 4);
+    EvolveMesh* mesh = fixture.buildCantilever(8, 4);
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
     QSignalSpy finished(run, &EngineRun::runFinished);
@@ -177,7 +165,7 @@ void TestOptimizationRuns::optimizationRun() {
 
 void TestOptimizationRuns::cancelOptimization() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EvolveMesh* mesh = fixture.buildCantilever(40, 20);
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
     QSignalSpy polled(run, &EngineRun::iterationChanged);
@@ -238,7 +226,7 @@ void TestOptimizationRuns::runBoxesBelongToMainWindow_data() {
 void TestOptimizationRuns::runBoxesBelongToMainWindow() {
     QFETCH(QString, active);
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EvolveMesh* mesh = fixture.buildCantilever(40, 20);
     QMainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -283,7 +271,7 @@ void TestOptimizationRuns::runBoxesBelongToMainWindow() {
 // shows what it said.
 void TestOptimizationRuns::engineFailure() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EvolveMesh* mesh = fixture.buildCantilever(4, 2);
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);
 
@@ -316,7 +304,7 @@ void TestOptimizationRuns::engineFailure() {
 // analysis reports back.
 void TestOptimizationRuns::newRunEndsRunningEngine() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EvolveMesh* mesh = fixture.buildCantilever(40, 20);
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
     QSignalSpy polled(run, &EngineRun::iterationChanged);
@@ -344,18 +332,13 @@ void TestOptimizationRuns::loadPathIsKept() {
     EngineFixture fixture;
     EvolveMesh* mesh = holedPlate(fixture);
 
-    EngineLink* link = EngineLink::of(mesh);
-    EngineRun* run = link->run();
-    QSignalSpy finished(run, &EngineRun::runFinished);
-    EngineFixture::onNextModal([](QWidget* box) { box->close(); });
     ESOParameters parameters;
     QVERIFY(parameters.keepLoadPlates());
     parameters.setFilterRadius(1.5);
     parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(8);
     parameters.findChild<QDoubleSpinBox*>("volumeFractionSpin")->setValue(40);
     setIterations(parameters, 25);
-    link->runOptimization(parameters);
-    QVERIFY(finished.wait(180000));
+    QVERIFY(fixture.optimize(parameters, 180000));
 
     // The model the engine ran: the design flag of every element, and the nodes that carry a
     // force or a constraint.

@@ -53,9 +53,6 @@ private slots:
     void oneRunAtATimeAndClosingAsks();
 
 private:
-    // A cantilever of columns x rows plates (spacing 50), fixed (freedom) at its left edge,
-    // with a downward load at the middle of its right edge.
-    static EvolveMesh* cantilever(EngineFixture& fixture, int columns, int rows, int freedom = 3);
     // The plate states (on, mode, shown removed) by plate.
     static QList<int> plateStates(const EvolveMesh* mesh);
     // Volume fraction and compliance of every iteration of "Result.txt" (no time stamps).
@@ -73,15 +70,6 @@ void TestRunSafety::cleanup() {
         if (qobject_cast<QMessageBox*>(widget))
             widget->close();
     }
-}
-
-EvolveMesh* TestRunSafety::cantilever(EngineFixture& fixture, int columns, int rows, int freedom) {
-    EvolveMesh* mesh = fixture.buildMesh(columns * 50, rows * 50);
-    fixture.switchOn(0, columns - 1, 0, rows - 1);
-    for (int row = 0; row <= rows; ++row)
-        fixture.addConstraint(QPointF(0, row * 50), freedom);
-    fixture.addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
-    return mesh;
 }
 
 QList<int> TestRunSafety::plateStates(const EvolveMesh* mesh) {
@@ -138,7 +126,7 @@ void TestRunSafety::newRunsOptimizeTheDesignDomain() {
 
 void TestRunSafety::stopKeepsIterationsAndRevertGivesTheDomain() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EvolveMesh* mesh = fixture.buildCantilever(40, 20);
     const QList<int> domain = plateStates(mesh);
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
@@ -197,7 +185,7 @@ void TestRunSafety::liveIterationsEndOnTheLastOne_data() {
 void TestRunSafety::liveIterationsEndOnTheLastOne() {
     QFETCH(bool, stopped);
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 40, 20);
+    EvolveMesh* mesh = fixture.buildCantilever(40, 20);
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
     QSignalSpy finished(run, &EngineRun::runFinished);
@@ -261,7 +249,7 @@ void TestRunSafety::liveIterationsEndOnTheLastOne() {
 // mesh to go to, the clearing stays undoable and undo gives the mesh back as it was.
 void TestRunSafety::runOfAClearedMeshChangesNothing() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 8, 4);
+    EvolveMesh* mesh = fixture.buildCantilever(8, 4);
     const QList<int> domain = plateStates(mesh);
     EngineLink* link = EngineLink::of(mesh);
     EngineRun* run = link->run();
@@ -439,7 +427,7 @@ void TestRunSafety::mechanismEndsWithAWarning_data() {
 void TestRunSafety::mechanismEndsWithAWarning() {
     QFETCH(QString, report);
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 4, 2);
+    EvolveMesh* mesh = fixture.buildCantilever(4, 2);
     EngineLink* link = EngineLink::of(mesh);
     QSignalSpy finished(link->run(), &EngineRun::runFinished);
     // Results of a real run, put in place by an engine that reports the mechanism.

@@ -68,9 +68,6 @@ private slots:
     void foreignResultsAreLeftOut();
 
 private:
-    // A cantilever of columns x rows plates (spacing 50) fixed at its left edge with a downward
-    // load at the middle of its right edge.
-    static EvolveMesh* cantilever(EngineFixture& fixture, int columns, int rows);
     // Runs a short optimization of the fixture's mesh to its end.
     static void optimize(EngineFixture& fixture);
     static void analyse(EngineFixture& fixture);
@@ -87,33 +84,17 @@ void TestSavedResults::init() {
     EngineRun::setWorkspaceDir(QString());
 }
 
-EvolveMesh* TestSavedResults::cantilever(EngineFixture& fixture, int columns, int rows) {
-    EvolveMesh* mesh = fixture.buildMesh(columns * 50, rows * 50);
-    fixture.switchOn(0, columns - 1, 0, rows - 1);
-    for (int row = 0; row <= rows; ++row)
-        fixture.addConstraint(QPointF(0, row * 50), 3);
-    fixture.addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
-    return mesh;
-}
-
 void TestSavedResults::optimize(EngineFixture& fixture) {
-    EngineLink* link = EngineLink::of(fixture.mesh);
-    QSignalSpy finished(link->run(), &EngineRun::runFinished);
-    EngineFixture::onNextModal([](QWidget* box) { box->close(); });
     ESOParameters parameters;
     parameters.setFilterRadius(1.5);
     parameters.findChild<QDoubleSpinBox*>("eRateSpin")->setValue(7.5);
     parameters.findChild<QSpinBox*>("maxIterationSpin")->setValue(9);
     fixture.scene->setOptimizationParameters(parameters.parameters());
-    QVERIFY(link->runOptimization(parameters));
-    QVERIFY(finished.wait(120000));
+    QVERIFY(fixture.optimize(parameters, 120000));
 }
 
 void TestSavedResults::analyse(EngineFixture& fixture) {
-    EngineLink* link = EngineLink::of(fixture.mesh);
-    QSignalSpy finished(link->run(), &EngineRun::runFinished);
-    QVERIFY(link->runAnalysis());
-    QVERIFY(finished.wait(120000));
+    QVERIFY(fixture.analyse(120000));
 }
 
 void TestSavedResults::emptyWorkspace() {
@@ -124,7 +105,7 @@ void TestSavedResults::emptyWorkspace() {
 
 void TestSavedResults::optimizationReopens() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 12, 6);
+    EvolveMesh* mesh = fixture.buildCantilever(12, 6);
     optimize(fixture);
     EngineLink* link = EngineLink::of(mesh);
     const int last = link->run()->currentIteration();
@@ -198,7 +179,7 @@ void TestSavedResults::optimizationReopens() {
 
 void TestSavedResults::analysisReadoutReopens() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 8, 4);
+    EvolveMesh* mesh = fixture.buildCantilever(8, 4);
     analyse(fixture);
     QVERIFY(mesh->areDisplacementsShown());
     const QList<double> liveLevels = LegendWidget::instance()->levels();
@@ -241,7 +222,7 @@ void TestSavedResults::analysisReadoutReopens() {
 
 void TestSavedResults::editLeavesResultsOut() {
     EngineFixture fixture;
-    EvolveMesh* mesh = cantilever(fixture, 8, 4);
+    EvolveMesh* mesh = fixture.buildCantilever(8, 4);
     analyse(fixture);
     QVERIFY(writeProject(fixture.scene).contains("<results"));
 
@@ -256,7 +237,7 @@ void TestSavedResults::editLeavesResultsOut() {
 
     // A design without results saves exactly as the design alone.
     EngineFixture plain;
-    cantilever(plain, 6, 3);
+    plain.buildCantilever(6, 3);
     QCOMPARE(writeProject(plain.scene), writeModelDocument(plain.scene));
 }
 
@@ -271,7 +252,7 @@ void TestSavedResults::foreignResultsAreLeftOut_data() {
 void TestSavedResults::foreignResultsAreLeftOut() {
     QFETCH(QString, change);
     EngineFixture fixture;
-    cantilever(fixture, 8, 4);
+    fixture.buildCantilever(8, 4);
     analyse(fixture);
     const QString document = writeProject(fixture.scene);
     QString text = document;
@@ -282,7 +263,7 @@ void TestSavedResults::foreignResultsAreLeftOut() {
         text.replace("yforce=\"1000\"", "yforce=\"1200\"");
     } else if (change == "mesh") {
         EngineFixture other;
-        cantilever(other, 10, 4);
+        other.buildCantilever(10, 4);
         analyse(other);
         const QString foreign = writeProject(other.scene);
         const qsizetype from = foreign.indexOf("    <results");

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "drawing/evolvescene.h"
+#include "engine_link/enginelink.h"
 #include "engine_link/enginerun.h"
 #include "loads/distributedloaditem.h"
 #include "loads/freedomitem.h"
@@ -61,6 +63,32 @@ EvolveMesh* EngineFixture::meshScene(EvolveScene* existing) {
     scene->createMesh();
     mesh = scene->meshItem();
     return mesh;
+}
+
+EvolveMesh* EngineFixture::buildCantilever(int columns, int rows, int freedom) {
+    buildMesh(columns * 50, rows * 50);
+    switchOn(0, columns - 1, 0, rows - 1);
+    for (int row = 0; row <= rows; ++row)
+        addConstraint(QPointF(0, row * 50), freedom);
+    addLoad(QPointF(columns * 50, rows / 2 * 50), 0, -1000);
+    return mesh;
+}
+
+bool EngineFixture::analyse(int timeoutMs) {
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    if (!link->runAnalysis())
+        return false;
+    return finished.wait(timeoutMs);
+}
+
+bool EngineFixture::optimize(const ESOParameters& parameters, int timeoutMs) {
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    onNextModal([](QWidget* box) { box->close(); });
+    if (!link->runOptimization(parameters))
+        return false;
+    return finished.wait(timeoutMs);
 }
 
 PlateItem* EngineFixture::plate(int id) const {

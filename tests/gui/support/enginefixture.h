@@ -7,6 +7,7 @@
 #include <functional>
 
 class DistributedLoadItem;
+class ESOParameters;
 class EvolveMesh;
 class EvolveScene;
 class FreedomItem;
@@ -26,6 +27,16 @@ public:
     EvolveMesh* buildMesh(double width, double height, double spacing = 50);
     // Meshes a scene owned by someone else (the main window's) at its own node spacing.
     EvolveMesh* meshScene(EvolveScene* existing);
+
+    // A cantilever of columns x rows plates (spacing 50), held at every node of its left edge
+    // by constraints of the given freedom, with a downward load of 1000 N at the middle of its
+    // right edge.
+    EvolveMesh* buildCantilever(int columns, int rows, int freedom = 3);
+
+    // Runs the engine on the mesh to its end: an analysis, or an optimization whose end box is
+    // closed. False when it did not finish within the time.
+    bool analyse(int timeoutMs = 60000);
+    bool optimize(const ESOParameters& parameters, int timeoutMs);
 
     PlateItem* plate(int id) const;
     // Switches on the plates whose anchor node lies in the given column and row ranges.
