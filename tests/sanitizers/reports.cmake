@@ -1,0 +1,28 @@
+# Runs the probe with one fault in a directory of its own and checks the report file it leaves:
+#   cmake -DPROBE=exe -DFAULT=name -DEXPECT=text -DDIR=dir -P reports.cmake
+# EXPECT empty means no report may appear. The probe's exit status is ignored on purpose: the
+# reports must be found even for a program that is expected to fail.
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+set(ENV{ASAN_OPTIONS} "log_path=${DIR}/asan:detect_leaks=1")
+set(ENV{UBSAN_OPTIONS} "log_path=${DIR}/ubsan:print_stacktrace=1:halt_on_error=1")
+execute_process(COMMAND "${PROBE}" "${FAULT}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+file(GLOB reports "${DIR}/*")
+if(EXPECT STREQUAL "")
+  if(reports)
+    message(FATAL_ERROR "fault '${FAULT}': unexpected report ${reports}")
+  endif()
+  return()
+endif()
+if(NOT reports)
+  message(FATAL_ERROR "fault '${FAULT}' (exit status ${status}) left no report file in ${DIR}")
+endif()
+set(text "")
+foreach(report ${reports})
+  file(READ "${report}" content)
+  string(APPEND text "${content}")
+endforeach()
+string(FIND "${text}" "${EXPECT}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "fault '${FAULT}': the report does not say '${EXPECT}':\n${text}")
+endif()
