@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "project/projectreader.h"
+
 class EvolveScene;
 class QWidget;
 
@@ -53,7 +55,3 @@ public:
 QString writeProject(EvolveScene* scene);
 // The project document without results: the design alone.
 QString writeModelDocument(EvolveScene* scene);
-
-// Replaces the scene's contents by the document's (the caller checked it with
-// ProjectFile::check). Returns what could not be used, one "line N: reason" per entry.
-QStringList readProject(EvolveScene* scene, const QString& text);
