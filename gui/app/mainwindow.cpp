@@ -14,6 +14,7 @@
 #include "engine_link/enginelink.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/legendwidget.h"
+#include "load_cases/loadcaseset.h"
 #include "engine_link/materials.h"
 #include "engine_link/modelwriter.h"
 #include "engine_link/property.h"
@@ -69,6 +70,7 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     initStruktaResources();
     // Every mesh keeps its runs' results for the project file.
     SavedResults::install();
+    LoadCaseSet::install();
     DialogFit::install();
     setupUi();
 
@@ -518,6 +520,7 @@ void Strukta::newproject() {
     }
     evolveScene->clearScene();
     evolveScene->resetParameters();
+    LoadCaseSet::of(evolveScene)->setCases({}, 1);
     applicationUndoStack()->clear();
     Materials::resetDesign();
     action("actionDraw_Evolvable")->setChecked(true);

@@ -12,6 +12,7 @@
 #include "drawing/evolvescene.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/resultdisplay.h"
+#include "load_cases/loadcaseset.h"
 #include "loads/distributedloaditem.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
@@ -118,19 +119,34 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
     // Forces and constraints are numbered 1, 2, ... in the order written: point loads first,
     // then the shares of distributed loads. Those on no node of the structure are left out.
     // The mesh's load copies hold y as typed (upwards), as the model does.
+    // With load cases (more than one, or a weight other than 1) the cases are declared before
+    // the forces and every force names its case; one case of weight 1 is written as a model
+    // without cases.
+    const LoadCaseSet* cases = LoadCaseSet::existing(mesh->scene());
+    const bool caseRecords = cases && cases->needsRecords();
+    if (caseRecords) {
+        for (int i = 0; i < cases->cases().size(); ++i)
+            text += "*loadcase< " + QString::number(i + 1) + ", " +
+                    exact(cases->cases().at(i).weight) + " >\n";
+    }
+    auto caseField = [&](const QGraphicsItem* load) {
+        return caseRecords ? ", " + QString::number(cases->numberOf(cases->effectiveKey(load)))
+                           : QString();
+    };
     int forceNumber = 0;
     for (const LoadItem* load : std::as_const(loads)) {
         const int node = load->node() ? nodeNumberOf.value(load->node()->id, 0) : 0;
         if (node == 0)
             continue;
         text += "*force< " + QString::number(++forceNumber) + ", " + QString::number(node) + ", 0" +
-                ", " + exact(load->xForce()) + ", " + exact(load->yForce()) + " >" + "\n";
+                ", " + exact(load->xForce()) + ", " + exact(load->yForce()) + caseField(load) +
+                " >" + "\n";
     }
 
     for (const NodeForce& force : distributedForces) {
         text += "*force< " + QString::number(++forceNumber) + ", " +
                 QString::number(nodeNumberOf.value(force.node->id)) + ", 0" + ", " +
-                exact(force.fx) + ", " + exact(force.fy) + " >\n";
+                exact(force.fx) + ", " + exact(force.fy) + caseField(force.load) + " >\n";
     }
 
     int constraintNumber = 0;
@@ -198,7 +214,7 @@ ModelWriter::spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) co
         for (const QPointF& point : points) {
             const MeshNode* node = mesh->nodeAt(point);
             if (node && mesh->nodeNumberOf().value(node->id, 0) != 0)
-                forces.append(NodeForce{node, fx, fy});
+                forces.append(NodeForce{node, fx, fy, load});
         }
     }
     return forces;

@@ -56,6 +56,7 @@ private:
         const MeshNode* node;
         double fx;
         double fy;
+        const DistributedLoadItem* load;
     };
     QList<NodeForce> spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) const;
     // held: written as non-design whatever the plate's kind.

@@ -98,6 +98,7 @@ DistributedLoadItem* DistributedLoadItem::copyForMesh(int id) const {
     copy->yforce = -yforce;
     copy->setRadius(std::max(16.0, arrowRadius));
     copy->setPos(pos());
+    copy->setLoadCase(loadCase());
     return copy;
 }
 
@@ -106,5 +107,7 @@ QVariant DistributedLoadItem::itemChange(GraphicsItemChange change, const QVaria
         EvolveMesh::releaseChild(this);
     if (change == ItemParentHasChanged || change == ItemSceneHasChanged)
         EvolveMesh::watchChild(this);
+    if (change == ItemSceneHasChanged)
+        LoadCaseTag::enteredScene(this);
     return QAbstractGraphicsShapeItem::itemChange(change, value);
 }

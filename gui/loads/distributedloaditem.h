@@ -3,6 +3,8 @@
 #include <QAbstractGraphicsShapeItem>
 #include <QPolygonF>
 
+#include "loads/loadcasetag.h"
+
 /// A load acting on every node along a dragged line or around a dragged rectangle. The scene
 /// keeps the drawn item (one arrow at the mean of its points); the mesh keeps a copy whose line
 /// holds the node points (relative to pos()) and draws one arrow at each of them. The y
@@ -39,6 +41,9 @@ public:
     double radius() const { return arrowRadius; }
     void setRadius(double r);
     int id() const { return loadId; }
+    // The key of the load case the load belongs to (0: none given yet; see LoadCaseTag).
+    int loadCase() const { return caseTag.key(); }
+    void setLoadCase(int key) { caseTag.setKey(key); }
 
     /// The load's points in item coordinates. For a mesh copy these are the node points, closed
     /// by repeating the first one at the end.
@@ -62,4 +67,5 @@ private:
     QPolygonF points;
     bool highlighted = false;
     int loadId;
+    LoadCaseTag caseTag;
 };

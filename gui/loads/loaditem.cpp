@@ -129,6 +129,8 @@ void LoadItem::attachTo(MeshNode* node, EvolveMesh* mesh) {
 
 QVariant LoadItem::itemChange(GraphicsItemChange change, const QVariant& value) {
     attachment.followChange(this, change);
+    if (change == ItemSceneHasChanged)
+        LoadCaseTag::enteredScene(this);
     return QAbstractGraphicsShapeItem::itemChange(change, value);
 }
 
@@ -140,6 +142,7 @@ LoadItem* LoadItem::copyForMesh(int id) const {
     copy->accely = accely;
     copy->setRadius(std::max(32.0, arrowRadius));
     copy->setPos(pos());
+    copy->setLoadCase(loadCase());
     return copy;
 }
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include "loads/loadcasetag.h"
 #include "loads/nodeattachment.h"
 
 class EvolveMesh;
@@ -64,6 +65,9 @@ public:
     double radius() const { return arrowRadius; }
     void setRadius(double r);
     int id() const { return loadId; }
+    // The key of the load case the load belongs to (0: none given yet; see LoadCaseTag).
+    int loadCase() const { return caseTag.key(); }
+    void setLoadCase(int key) { caseTag.setKey(key); }
 
     QPointF anchorPoint() const { return pos() + QPointF(AnchorOffset, AnchorOffset); }
     void setAnchorPoint(double x, double y) { setPos(x - AnchorOffset, y - AnchorOffset); }
@@ -94,5 +98,6 @@ private:
     double arrowRadius = 32.0;
     bool highlighted = false;
     int loadId;
+    LoadCaseTag caseTag;
     NodeAttachment<LoadItem> attachment{&MeshNode::loads};
 };

@@ -7,6 +7,7 @@
 #include "drawing/itemtypes.h"
 #include "engine_link/materials.h"
 #include "engine_link/resultdisplay.h"
+#include "load_cases/loadcasesxml.h"
 #include "loads/distributedloaditem.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
@@ -214,6 +215,9 @@ template <typename Load> void writeForces(QXmlStreamWriter& xml, const Load* loa
     xml.writeAttribute(QStringLiteral("accely"), number(load->yAccel()));
     xml.writeAttribute(QStringLiteral("radius"), number(load->radius()));
     xml.writeAttribute(QStringLiteral("id"), QString::number(load->id()));
+    // Optional: a load without it belongs to the first case.
+    if (load->loadCase() > 1)
+        xml.writeAttribute(QStringLiteral("case"), QString::number(load->loadCase()));
 }
 
 // In the mesh the node the item acts on is written too (for readers of the file; this reader
@@ -370,6 +374,7 @@ QString writeModelDocument(EvolveScene* scene) {
 
     if (const auto& parameters = scene->optimizationParameters())
         writeOptimization(xml, *parameters);
+    LoadCasesXml::write(xml, scene);
 
     xml.writeStartElement(QStringLiteral("property"));
     writeMaterial(xml, QStringLiteral("Design"), Materials::design());

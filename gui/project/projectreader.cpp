@@ -6,6 +6,8 @@
 #include "drawing/evolvescene.h"
 #include "drawing/griditem.h"
 #include "engine_link/materials.h"
+#include "load_cases/loadcaseset.h"
+#include "load_cases/loadcasesxml.h"
 #include "loads/distributedloaditem.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
@@ -210,6 +212,9 @@ bool place(EvolveScene* scene, EvolveMesh* mesh, const QString& enclosing, QGrap
 template <typename Load> void readForces(const Attributes& a, Load* load) {
     load->setForces(a.real(QStringLiteral("xforce")), -a.real(QStringLiteral("yforce")));
     load->setAccelerations(a.real(QStringLiteral("accelx")), a.real(QStringLiteral("accely")));
+    // Without the attribute the load belongs to the first case (files before load cases).
+    load->setLoadCase(a.has(QStringLiteral("case")) ? std::max(a.integer(QStringLiteral("case")), 1)
+                                                    : 1);
 }
 
 // The mesh node a load or constraint read at p acts on. Older files kept six significant
@@ -254,8 +259,9 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
         if (!xml.isStartElement())
             continue;
         const QString name = xml.name().toString();
-        // The results are read once the design stands (SavedResults::restore).
-        if (name == QLatin1String("results")) {
+        // The results are read once the design stands (SavedResults::restore); the load cases
+        // before the loads (LoadCasesXml).
+        if (name == QLatin1String("results") || name == QLatin1String("loadcases")) {
             xml.skipCurrentElement();
             continue;
         }
@@ -429,6 +435,8 @@ QStringList readProject(EvolveScene* scene, const QString& text) {
     // A project without remembered optimization parameters opens with the defaults.
     scene->setOptimizationParameters(std::nullopt);
     readSceneAttributes(scene, text, problems);
+    // The cases first: the loads read next join theirs.
+    LoadCasesXml::read(scene, text, problems);
     readItems(scene, text, problems);
     if (EvolveMesh* mesh = scene->meshItem())
         mesh->update();

@@ -1,0 +1,235 @@
+// Load cases of a design: the loads drawn join the chosen case, the model names every force's
+// case, the project file keeps the cases, and deleting a case with its loads is one undo step.
+#include <QGraphicsItem>
+#include <QRegularExpression>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+
+#include "drawing/evolvescene.h"
+#include "engine_link/modelwriter.h"
+#include "load_cases/loadcasecommands.h"
+#include "load_cases/loadcaseset.h"
+#include "loads/distributedloaditem.h"
+#include "loads/loaditem.h"
+#include "mesh/evolvemesh.h"
+#include "project/projectfile.h"
+#include "project/undostack.h"
+#include "support/enginefixture.h"
+#include "support/sceneevents.h"
+
+using namespace SceneEvents;
+
+class TestLoadCases : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { LoadCaseSet::install(); }
+    void init();
+    void cleanup();
+
+    void newLoadsJoinTheChosenCase();
+    void modelNamesTheCases_data();
+    void modelNamesTheCases();
+    void casesSurviveSaveAndOpen();
+    void defaultCaseSavesAsBefore();
+    void deletingACaseIsOneUndoStep();
+
+private:
+    // Draws a point load at p and a distributed load dragged from a to b, in the chosen case.
+    void drawLoads(const QPointF& p, const QPointF& a, const QPointF& b);
+    QString model() {
+        ModelWriter writer(scene->meshItem(), {false, false});
+        return writer.writeModel("BMesh");
+    }
+    // The mesh's copies of the point loads, by case key.
+    QMap<int, int> meshLoadsByCase() const;
+
+    std::unique_ptr<EngineFixture> fixture;
+    std::unique_ptr<EvolveScene> scene;
+    LoadCaseSet* cases = nullptr;
+};
+
+void TestLoadCases::init() {
+    fixture = std::make_unique<EngineFixture>();
+    applicationUndoStack()->clear();
+    scene = std::make_unique<EvolveScene>();
+    scene->setDrawShape(EvolveScene::Rectangle);
+    drag(scene.get(), QPointF(0, 0), QPointF(400, 200));
+    scene->createMesh();
+    QVERIFY(scene->meshItem());
+    cases = LoadCaseSet::of(scene.get());
+}
+
+void TestLoadCases::cleanup() {
+    applicationUndoStack()->clear();
+    scene.reset();
+    fixture.reset();
+}
+
+void TestLoadCases::drawLoads(const QPointF& p, const QPointF& a, const QPointF& b) {
+    scene->setLastLoadParameters({0, -1000, 0, 0});
+    scene->setDrawShape(EvolveScene::PointLoad);
+    click(scene.get(), p);
+    scene->setLastDistributedLoadParameters({300, 0, 0, 0});
+    scene->setDrawShape(EvolveScene::DistributedLoad);
+    drag(scene.get(), a, b);
+    scene->setDrawShape(EvolveScene::Select);
+}
+
+QMap<int, int> TestLoadCases::meshLoadsByCase() const {
+    QMap<int, int> count;
+    for (QGraphicsItem* child : scene->meshItem()->childItems()) {
+        if (auto* load = qgraphicsitem_cast<LoadItem*>(child))
+            ++count[load->loadCase()];
+        else if (auto* load = qgraphicsitem_cast<DistributedLoadItem*>(child))
+            ++count[load->loadCase()];
+    }
+    return count;
+}
+
+void TestLoadCases::newLoadsJoinTheChosenCase() {
+    drawLoads(QPointF(100, 0), QPointF(0, 0), QPointF(0, 100));
+    applicationUndoStack()->push(new AddLoadCaseCommand(cases, {2, "Wind", 0.5}));
+    QCOMPARE(cases->currentKey(), 2);
+    drawLoads(QPointF(300, 0), QPointF(400, 0), QPointF(400, 100));
+    // Drawn loads and the mesh's copies alike: two of each case.
+    QCOMPARE(meshLoadsByCase(), (QMap<int, int>{{1, 2}, {2, 2}}));
+    QCOMPARE(cases->loadsOf(1).size(), 4);
+    QCOMPARE(cases->loadsOf(2).size(), 4);
+    // The other case's loads are dimmed, the chosen case's drawn in full.
+    for (QGraphicsItem* load : cases->loadsOf(1))
+        QVERIFY(load->opacity() < 1.0);
+    for (QGraphicsItem* load : cases->loadsOf(2))
+        QCOMPARE(load->opacity(), 1.0);
+    cases->setCurrentKey(1);
+    for (QGraphicsItem* load : cases->loadsOf(2))
+        QVERIFY(load->opacity() < 1.0);
+    // Undoing the new case chooses the first again.
+    cases->setCurrentKey(2);
+    applicationUndoStack()->undo(); // the second distributed load
+    applicationUndoStack()->undo(); // the second point load
+    applicationUndoStack()->undo(); // the case
+    QCOMPARE(cases->cases().size(), 1);
+    QCOMPARE(cases->currentKey(), 1);
+}
+
+void TestLoadCases::modelNamesTheCases_data() {
+    QTest::addColumn<QList<LoadCase>>("list");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("pointCase");
+    // One case of weight 1 is a model without cases, whatever it is called.
+    QTest::newRow("one case") << QList<LoadCase>{{1, "Deck", 1.0}} << QStringList() << "";
+    QTest::newRow("one weighted case")
+        << QList<LoadCase>{{1, "Deck", 0.25}} << QStringList{"*loadcase< 1, 0.25 >"} << ", 1";
+    // Cases are numbered in list order, not by key: the point load's case 7 is the model's 1.
+    QTest::newRow("two cases") << QList<LoadCase>{{7, "Left", 1.0}, {3, "Right", 2.5}}
+                               << QStringList{"*loadcase< 1, 1 >", "*loadcase< 2, 2.5 >"} << ", 1";
+    QTest::newRow("case gone") << QList<LoadCase>{{3, "Right", 1.0}, {4, "Other", 1.0}}
+                               << QStringList{"*loadcase< 1, 1 >", "*loadcase< 2, 1 >"} << ", 1";
+}
+
+void TestLoadCases::modelNamesTheCases() {
+    QFETCH(QList<LoadCase>, list);
+    QFETCH(QStringList, records);
+    QFETCH(QString, pointCase);
+    cases->setCases({{7, "Left", 1.0}, {3, "Right", 1.0}}, 7);
+    drawLoads(QPointF(100, 0), QPointF(0, 0), QPointF(0, 100));
+    cases->setCurrentKey(3);
+    scene->setLastDistributedLoadParameters({300, 0, 0, 0});
+    scene->setDrawShape(EvolveScene::DistributedLoad);
+    drag(scene.get(), QPointF(400, 0), QPointF(400, 100));
+    cases->setCases(list, list.first().key);
+
+    const QString text = model();
+    QStringList written;
+    for (const QString& line : text.split('\n'))
+        if (line.startsWith("*loadcase"))
+            written.append(line);
+    QCOMPARE(written, records);
+    // The point load (the first force) names its case; the distributed load of case "Right"
+    // (key 3) names that case's number on every node it acts on.
+    static const QRegularExpression force(R"(\*force< (\d+), \d+, 0, [^,]+, [^,>]+(, \d+)? >)");
+    QList<QRegularExpressionMatch> forces;
+    for (auto it = force.globalMatch(text); it.hasNext();)
+        forces.append(it.next());
+    QCOMPARE(forces.size(), 1 + 3 + 3);
+    QCOMPARE(forces.first().captured(2), pointCase);
+    const int right = cases->indexOf(3) + 1;
+    QCOMPARE(forces.last().captured(2),
+             records.isEmpty() ? QString() : QString(", %1").arg(right > 0 ? right : 1));
+}
+
+void TestLoadCases::casesSurviveSaveAndOpen() {
+    drawLoads(QPointF(100, 0), QPointF(0, 0), QPointF(0, 100));
+    applicationUndoStack()->push(
+        new AddLoadCaseCommand(cases, {2, "Gust from the \"east\"", 0.35}));
+    drawLoads(QPointF(300, 0), QPointF(400, 0), QPointF(400, 100));
+    applicationUndoStack()->push(new EditLoadCaseCommand(cases, 1, "Dead load", 1.75));
+    const QList<LoadCase> saved = cases->cases();
+    const QMap<int, int> loads = meshLoadsByCase();
+    const QString modelBefore = model();
+    const QString path = fixture->workspaceFile("cases.xml");
+    QString error;
+    QVERIFY2(ProjectFile::save(scene.get(), path, &error), qPrintable(error));
+
+    cases->setCases({}, 1);
+    QVERIFY(ProjectFile::open(scene.get(), path, &error));
+    QCOMPARE(LoadCaseSet::of(scene.get()), cases);
+    QCOMPARE(cases->cases(), saved);
+    QCOMPARE(cases->currentKey(), 2);
+    QCOMPARE(meshLoadsByCase(), loads);
+    QCOMPARE(model(), modelBefore);
+    // The drawn loads keep their cases too, and the other case's are dimmed after opening.
+    QCOMPARE(cases->loadsOf(1).size(), 4);
+    for (QGraphicsItem* load : cases->loadsOf(1))
+        QVERIFY(load->opacity() < 1.0);
+}
+
+void TestLoadCases::defaultCaseSavesAsBefore() {
+    drawLoads(QPointF(100, 0), QPointF(0, 0), QPointF(0, 100));
+    const QString before = writeProject(scene.get());
+    // A case added and deleted again, and a rename taken back, leave the default case alone.
+    QUndoStack* stack = applicationUndoStack();
+    stack->push(new AddLoadCaseCommand(cases, {2, "Load case 2", 1.0}));
+    stack->push(new DeleteLoadCaseCommand(scene.get(), cases, 2));
+    stack->push(new EditLoadCaseCommand(cases, 1, "Renamed", 1.0));
+    QVERIFY(writeProject(scene.get()) != before);
+    stack->undo();
+    QCOMPARE(writeProject(scene.get()), before);
+    QVERIFY(!before.contains("case"));
+}
+
+void TestLoadCases::deletingACaseIsOneUndoStep() {
+    drawLoads(QPointF(100, 0), QPointF(0, 0), QPointF(0, 100));
+    QUndoStack* stack = applicationUndoStack();
+    stack->push(new AddLoadCaseCommand(cases, {2, "Right", 2.0}));
+    drawLoads(QPointF(300, 0), QPointF(400, 0), QPointF(400, 100));
+    stack->push(new AddLoadCaseCommand(cases, {3, "Empty", 1.0}));
+    cases->setCurrentKey(2);
+    const QString model2 = model();
+    const QString project = writeProject(scene.get());
+    const int steps = stack->count();
+
+    stack->push(new DeleteLoadCaseCommand(scene.get(), cases, 2));
+    QCOMPARE(stack->count(), steps + 1);
+    QCOMPARE(cases->cases().size(), 2);
+    QCOMPARE(cases->currentKey(), 3);
+    QCOMPARE(meshLoadsByCase(), (QMap<int, int>{{1, 2}}));
+    QVERIFY(cases->loadsOf(2).isEmpty());
+    // Case "Empty" is the model's second now, and no force names it.
+    QVERIFY(model().contains("*loadcase< 2, 1 >"));
+    QVERIFY(!model().contains(", 2 >"));
+
+    stack->undo();
+    QCOMPARE(cases->cases().at(1), (LoadCase{2, "Right", 2.0}));
+    QCOMPARE(cases->currentKey(), 2);
+    QCOMPARE(meshLoadsByCase(), (QMap<int, int>{{1, 2}, {2, 2}}));
+    QCOMPARE(model(), model2);
+    QCOMPARE(writeProject(scene.get()), project);
+    stack->redo();
+    QCOMPARE(meshLoadsByCase(), (QMap<int, int>{{1, 2}}));
+}
+
+QTEST_MAIN(TestLoadCases)
+#include "tst_loadcases.moc"
