@@ -15,6 +15,7 @@
 #include "engine_link/enginerun.h"
 #include "engine_link/legendwidget.h"
 #include "load_cases/loadcaseset.h"
+#include "load_cases/loadcasespanel.h"
 #include "engine_link/materials.h"
 #include "engine_link/modelwriter.h"
 #include "engine_link/property.h"
@@ -70,7 +71,6 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     initStruktaResources();
     // Every mesh keeps its runs' results for the project file.
     SavedResults::install();
-    LoadCaseSet::install();
     DialogFit::install();
     setupUi();
 
@@ -94,6 +94,7 @@ Strukta::Strukta(QWidget* parent) : QMainWindow(parent) {
     evolveCanvas->centerOn(0, 0);
 
     makeConnections();
+    LoadCasesPanel::install(this, evolveScene);
     new FirstSteps(evolveCanvas, evolveScene, this);
 
     // The title names the project file and carries the modified mark from here on.

@@ -103,6 +103,7 @@ EngineLink::EngineLink(EvolveMesh* mesh)
             QMessageBox::warning(QApplication::activeWindow(), "FEA Result", note);
     });
     connect(engine, &EngineRun::stressesRead, this, [this](const QByteArray& bytes) {
+        analysisInWorkspace = true;
         // Fresh results are always coloured.
         this->mesh->setStressesShown(true);
         ResultDisplay::loadStresses(this->mesh, bytes);
@@ -176,9 +177,25 @@ void EngineLink::switchDeformedOff() {
     emit mesh->displacementLoaded(false);
 }
 
+void EngineLink::showLoadCase(int number) {
+    engine->setResultCase(number);
+    if (!analysisInWorkspace || iterations->shownIterationNumber() >= 0 ||
+        shown.stressOfPlate.isEmpty() || mesh->isModelChanged() || engine->isRunning())
+        return;
+    const QByteArray displacements =
+        EngineRun::readResultFile(EngineRun::caseFile("BMesh", number, ".ndp"));
+    const QByteArray stresses =
+        EngineRun::readResultFile(EngineRun::caseFile("BMesh", number, ".vms"));
+    if (displacements.isEmpty() || stresses.isEmpty())
+        return;
+    ResultDisplay::loadDisplacements(mesh, displacements, mesh->areDisplacementsShown());
+    ResultDisplay::loadStresses(mesh, stresses);
+}
+
 bool EngineLink::runAnalysis() {
     if (refused())
         return false;
+    analysisInWorkspace = false;
     switchDeformedOff();
     // The analysis shows the current design, no iteration of an optimization.
     iterations->forgetIteration();
@@ -219,6 +236,7 @@ bool EngineLink::runOptimization(const ESOParameters& parameters) {
         }
     }
     mesh->setModelChanged(false);
+    analysisInWorkspace = false;
     engine->setRunTargets(parameters.maxIterations(), parameters.objectiveVolumeFraction() / 100);
     const bool keepLoadPlates = parameters.keepLoadPlates();
     engine->runOptimization(parameters.parametersText(), parameters.newOptimizationRun(),

@@ -46,6 +46,10 @@ public:
     // Asks the optimization parameters (filter radius preset to three node distances) and
     // runs the optimization when the dialog is accepted.
     void startOptimization(QWidget* parent);
+    // Shows the results of load case `number` (1, 2, ... as in the model) from now on; an
+    // analysis of this session still shown on an unchanged model is shown again for it.
+    void showLoadCase(int number);
+
     // Results are on the mesh to be reviewed (a run's, or results read back): the main window
     // shows its view toolbar.
     void offerResults();
@@ -63,4 +67,6 @@ private:
     EngineRun* engine;
     IterationReview* iterations;
     MeshResults shown;
+    // The workspace holds the files of the analysis shown (every case's).
+    bool analysisInWorkspace = false;
 };

@@ -110,6 +110,10 @@ QString EngineRun::engineProgram() {
     return workspaceFile("topax");
 }
 
+QString EngineRun::caseFile(const QString& base, int loadCase, const QString& suffix) {
+    return loadCase <= 1 ? base + suffix : base + QStringLiteral("_case%1").arg(loadCase) + suffix;
+}
+
 QByteArray EngineRun::readResultFile(const QString& name) {
     // Binary: a text-mode read would drop the carriage returns inside the doubles.
     QFile file(workspaceFile(name));
@@ -360,7 +364,7 @@ void EngineRun::feaFinished() {
     if (!problem.isEmpty()) {
         closeProgressBox();
         showErrorBox("FEA Error", problem + " The analysis failed.", failureDetails(problem));
-    } else if (!QFile::exists(workspaceFile("BMesh.ndp"))) {
+    } else if (!QFile::exists(workspaceFile(caseFile("BMesh", shownCase, ".ndp")))) {
         closeProgressBox();
         const QString output = QString::fromLocal8Bit(outText);
         const qsizetype from = output.indexOf("Please wait...");
@@ -368,13 +372,13 @@ void EngineRun::feaFinished() {
         showErrorBox("FEA Error", "TOPAX could not produce output. An error occurred.",
                      (from < 0 ? output : output.mid(from)) + QString::fromLocal8Bit(errText));
     } else {
-        emit displacementsRead(readResultFile("BMesh.ndp"));
-        if (!QFile::exists(workspaceFile("BMesh.vms"))) {
+        emit displacementsRead(readResultFile(caseFile("BMesh", shownCase, ".ndp")));
+        if (!QFile::exists(workspaceFile(caseFile("BMesh", shownCase, ".vms")))) {
             closeProgressBox();
             showErrorBox("FEA Error", "TOPAX could not produce stresses.",
                          QString::fromLocal8Bit(errText));
         } else {
-            emit stressesRead(readResultFile("BMesh.vms"));
+            emit stressesRead(readResultFile(caseFile("BMesh", shownCase, ".vms")));
         }
         emit resultsAvailable();
         if (mechanismReported()) {

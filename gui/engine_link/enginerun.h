@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include <QMessageBox>
@@ -86,6 +87,13 @@ public:
     // Writes an error box's details to a file the user picks.
     static void saveDetailsToFile(QWidget* box, const QString& details);
 
+    // The result file of a load case: case 1's is base + suffix ("BMesh.ndp"), case k's
+    // base + "_casek" + suffix ("BMesh_case2.ndp"), as the engine writes them.
+    static QString caseFile(const QString& base, int loadCase, const QString& suffix);
+    // The load case (1, 2, ... as in the model) whose results an analysis shows.
+    int resultCase() const { return shownCase; }
+    void setResultCase(int loadCase) { shownCase = std::max(loadCase, 1); }
+
     // The whole content of a binary result file of the workspace ("BMesh.ndp", "BMesh.vms").
     static QByteArray readResultFile(const QString& name);
 
@@ -141,6 +149,7 @@ private:
     Mode mode = Mode::Idle;
     int current = 0;
     int last = 0;
+    int shownCase = 1;
     int iterationLimit = 0;
     bool stoppedByUser = false;
     double volumeTarget = 0;

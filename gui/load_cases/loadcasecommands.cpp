@@ -14,6 +14,7 @@ AddLoadCaseCommand::AddLoadCaseCommand(LoadCaseSet* set, const LoadCase& loadCas
 void AddLoadCaseCommand::redo() {
     if (!set)
         return;
+    set->markModelChanged();
     set->insert(int(set->cases().size()), added);
     set->setCurrentKey(added.key);
 }
@@ -21,6 +22,7 @@ void AddLoadCaseCommand::redo() {
 void AddLoadCaseCommand::undo() {
     if (!set)
         return;
+    set->markModelChanged();
     set->setCurrentKey(previousKey);
     set->remove(added.key);
 }
@@ -40,6 +42,7 @@ EditLoadCaseCommand::EditLoadCaseCommand(LoadCaseSet* set, int key, const QStrin
 void EditLoadCaseCommand::apply(const QString& name, double weight) {
     if (!set)
         return;
+    set->markModelChanged();
     set->setName(key, name);
     set->setWeight(key, weight);
 }
@@ -73,6 +76,8 @@ DeleteLoadCaseCommand::DeleteLoadCaseCommand(EvolveScene* scene, LoadCaseSet* se
 }
 
 void DeleteLoadCaseCommand::redo() {
+    if (set)
+        set->markModelChanged();
     QUndoCommand::redo();
     if (set)
         set->remove(removed.key);
@@ -80,6 +85,7 @@ void DeleteLoadCaseCommand::redo() {
 
 void DeleteLoadCaseCommand::undo() {
     if (set) {
+        set->markModelChanged();
         set->insert(index, removed);
         set->setCurrentKey(previousKey);
     }

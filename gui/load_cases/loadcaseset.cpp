@@ -2,8 +2,12 @@
 
 #include <QGraphicsScene>
 
+#include "drawing/evolvescene.h"
+#include "engine_link/enginelink.h"
+#include "engine_link/enginerun.h"
 #include "loads/distributedloaditem.h"
 #include "loads/loaditem.h"
+#include "mesh/evolvemesh.h"
 
 namespace {
 // The opacity of the loads of cases other than the chosen one.
@@ -34,10 +38,30 @@ LoadCaseSet* LoadCaseSet::existing(const QGraphicsScene* scene) {
 
 void LoadCaseSet::install() {
     LoadCaseTag::setSceneEntryHook([](QGraphicsItem* load) { of(load->scene())->enter(load); });
+    // A mesh's engine link shows the chosen case's results from its start.
+    EngineLink::whenCreated([](EngineLink* link, EvolveMesh* mesh) {
+        if (const LoadCaseSet* set = existing(mesh->scene()))
+            link->run()->setResultCase(set->currentNumber());
+    });
 }
 
 LoadCaseSet::LoadCaseSet(QGraphicsScene* scene) : QObject(scene), scene(scene) {
     list.append({1, defaultName(1), 1.0});
+    connect(this, &LoadCaseSet::currentChanged, this, &LoadCaseSet::showChosenResults);
+    connect(this, &LoadCaseSet::casesChanged, this, &LoadCaseSet::showChosenResults);
+}
+
+void LoadCaseSet::showChosenResults() const {
+    auto* evolveScene = qobject_cast<EvolveScene*>(scene);
+    EvolveMesh* mesh = evolveScene ? evolveScene->meshItem() : nullptr;
+    if (EngineLink* link = mesh ? EngineLink::existing(mesh) : nullptr)
+        link->showLoadCase(currentNumber());
+}
+
+void LoadCaseSet::markModelChanged() const {
+    auto* evolveScene = qobject_cast<EvolveScene*>(scene);
+    if (EvolveMesh* mesh = evolveScene ? evolveScene->meshItem() : nullptr)
+        mesh->setModelChanged(true);
 }
 
 void LoadCaseSet::enter(QGraphicsItem* load) const {

@@ -68,6 +68,8 @@ public:
 
     // Draws the loads of other cases than the chosen one dimmed, the chosen case's in full.
     void restyle() const;
+    // An edit of the cases changes the model the engine gets: results shown are of another.
+    void markModelChanged() const;
 
 signals:
     // The list, a name or a weight changed.
@@ -78,6 +80,8 @@ signals:
 private:
     explicit LoadCaseSet(QGraphicsScene* scene);
     void enter(QGraphicsItem* load) const;
+    // The mesh's results follow the chosen case's number.
+    void showChosenResults() const;
 
     QGraphicsScene* scene;
     QList<LoadCase> list;

@@ -14,7 +14,6 @@ void LoadCasesXml::write(QXmlStreamWriter& xml, const QGraphicsScene* scene) {
     if (!set || set->isDefault())
         return;
     xml.writeStartElement(QStringLiteral("loadcases"));
-    xml.writeAttribute(QStringLiteral("current"), QString::number(set->currentKey()));
     for (const LoadCase& c : set->cases()) {
         xml.writeEmptyElement(QStringLiteral("loadcase"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(c.key));
@@ -28,7 +27,6 @@ void LoadCasesXml::write(QXmlStreamWriter& xml, const QGraphicsScene* scene) {
 void LoadCasesXml::read(QGraphicsScene* scene, const QString& text, QStringList& problems) {
     QList<LoadCase> cases;
     QSet<int> keys;
-    int current = 0;
     QXmlStreamReader xml(text);
     bool inCases = false;
     while (!xml.atEnd()) {
@@ -40,7 +38,6 @@ void LoadCasesXml::read(QGraphicsScene* scene, const QString& text, QStringList&
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("loadcases")) {
             inCases = true;
-            current = a.value(QLatin1String("current")).toInt();
             continue;
         }
         if (!inCases || xml.name() != QLatin1String("loadcase"))
@@ -68,5 +65,5 @@ void LoadCasesXml::read(QGraphicsScene* scene, const QString& text, QStringList&
         keys.insert(key);
         cases.append(c);
     }
-    LoadCaseSet::of(scene)->setCases(cases, current);
+    LoadCaseSet::of(scene)->setCases(cases, cases.isEmpty() ? 1 : cases.first().key);
 }

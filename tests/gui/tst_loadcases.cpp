@@ -1,19 +1,27 @@
 // Load cases of a design: the loads drawn join the chosen case, the model names every force's
 // case, the project file keeps the cases, and deleting a case with its loads is one undo step.
 #include <QGraphicsItem>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QUndoStack>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
 
 #include "drawing/evolvescene.h"
+#include "engine_link/enginelink.h"
+#include "engine_link/enginerun.h"
 #include "engine_link/modelwriter.h"
 #include "load_cases/loadcasecommands.h"
 #include "load_cases/loadcaseset.h"
+#include "load_cases/loadcasespanel.h"
 #include "loads/distributedloaditem.h"
 #include "loads/loaditem.h"
 #include "mesh/evolvemesh.h"
+#include "mesh/meshnode.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
 #include "support/enginefixture.h"
@@ -34,6 +42,8 @@ private slots:
     void casesSurviveSaveAndOpen();
     void defaultCaseSavesAsBefore();
     void deletingACaseIsOneUndoStep();
+    void analysisShowsTheChosenCase();
+    void panelEditsAreUndoSteps();
 
 private:
     // Draws a point load at p and a distributed load dragged from a to b, in the chosen case.
@@ -177,12 +187,13 @@ void TestLoadCases::casesSurviveSaveAndOpen() {
     QVERIFY(ProjectFile::open(scene.get(), path, &error));
     QCOMPARE(LoadCaseSet::of(scene.get()), cases);
     QCOMPARE(cases->cases(), saved);
-    QCOMPARE(cases->currentKey(), 2);
+    // The first case is chosen after opening, as in a new design.
+    QCOMPARE(cases->currentKey(), 1);
     QCOMPARE(meshLoadsByCase(), loads);
     QCOMPARE(model(), modelBefore);
     // The drawn loads keep their cases too, and the other case's are dimmed after opening.
-    QCOMPARE(cases->loadsOf(1).size(), 4);
-    for (QGraphicsItem* load : cases->loadsOf(1))
+    QCOMPARE(cases->loadsOf(2).size(), 4);
+    for (QGraphicsItem* load : cases->loadsOf(2))
         QVERIFY(load->opacity() < 1.0);
 }
 
@@ -229,6 +240,88 @@ void TestLoadCases::deletingACaseIsOneUndoStep() {
     QCOMPARE(writeProject(scene.get()), project);
     stack->redo();
     QCOMPARE(meshLoadsByCase(), (QMap<int, int>{{1, 2}}));
+}
+
+void TestLoadCases::analysisShowsTheChosenCase() {
+    // A cantilever held at its left edge, pulled down at its tip in case 1 and pushed sideways
+    // at mid-span in case 2 ("Side", the chosen one when the analysis runs).
+    EngineFixture engine;
+    EvolveMesh* mesh = engine.buildMesh(600, 300, 50);
+    engine.switchOn(0, 11, 0, 5);
+    LoadCaseSet* set = LoadCaseSet::of(engine.scene);
+    set->setCases({{1, "Down", 1.0}, {5, "Side", 0.7}}, 5);
+    for (int row = 0; row <= 6; ++row)
+        engine.addConstraint(QPointF(0, row * 50), 3);
+    engine.addLoad(QPointF(600, 150), 0, -1234.5)->setLoadCase(1);
+    engine.addLoad(QPointF(300, 0), 987.6, 0)->setLoadCase(5);
+    EngineLink* link = EngineLink::of(mesh);
+    QSignalSpy finished(link->run(), &EngineRun::runFinished);
+    QVERIFY(link->runAnalysis());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(engine.readWorkspaceFile("BMesh.txt").contains("*loadcase< 2, 0.7 >"));
+
+    // The plates' stresses and the nodes' displacements are those of the chosen case's files.
+    auto shows = [&](const QString& ndpName, const QString& vmsName) {
+        const QByteArray vms = engine.readWorkspaceFile(vmsName);
+        const QByteArray ndp = engine.readWorkspaceFile(ndpName);
+        const MeshResults& shown = link->results();
+        if (vms.isEmpty() || shown.stressOfPlate.size() != vms.size() / 8)
+            return false;
+        for (qsizetype e = 0; e < vms.size() / 8; ++e) {
+            const int plate = mesh->plateIdOf().value(int(e + 1));
+            if (shown.stressOfPlate.value(plate) !=
+                qFromLittleEndian<double>(vms.constData() + 8 * e))
+                return false;
+        }
+        for (qsizetype n = 0; n < ndp.size() / 48; ++n) {
+            const QPointF u = shown.displacementOfNode.value(mesh->nodeIdOf().value(int(n + 1)));
+            if (u.x() != qFromLittleEndian<double>(ndp.constData() + 48 * n) ||
+                u.y() != qFromLittleEndian<double>(ndp.constData() + 48 * n + 8))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(shows("BMesh_case2.ndp", "BMesh_case2.vms"));
+    QVERIFY(engine.readWorkspaceFile("BMesh_case2.vms") != engine.readWorkspaceFile("BMesh.vms"));
+    set->setCurrentKey(1);
+    QVERIFY(shows("BMesh.ndp", "BMesh.vms"));
+    set->setCurrentKey(5);
+    QVERIFY(shows("BMesh_case2.ndp", "BMesh_case2.vms"));
+    // After an edit the files are of another model: the shown results stay as they are.
+    mesh->setModelChanged(true);
+    set->setCurrentKey(1);
+    QVERIFY(shows("BMesh_case2.ndp", "BMesh_case2.vms"));
+}
+
+void TestLoadCases::panelEditsAreUndoSteps() {
+    LoadCasesPanel panel(scene.get());
+    QTableWidget* table = panel.table();
+    auto* deleteButton = panel.findChild<QPushButton*>("deleteLoadCase");
+    QVERIFY(!deleteButton->isEnabled());
+    QUndoStack* stack = applicationUndoStack();
+    const int steps = stack->count();
+    panel.findChild<QPushButton*>("addLoadCase")->click();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QString("Load case 2"));
+    QCOMPARE(table->currentRow(), 1);
+    QVERIFY(deleteButton->isEnabled());
+    // Names and weights typed in the table; a weight that is no number above 0 is refused.
+    table->item(1, 0)->setText("Braking");
+    table->item(1, 1)->setText("2.5e-1");
+    QCOMPARE(cases->cases().at(1), (LoadCase{2, "Braking", 0.25}));
+    QCOMPARE(stack->count(), steps + 3);
+    EngineFixture::onNextModal([](QWidget* box) { box->close(); });
+    table->item(1, 1)->setText("0");
+    QCOMPARE(cases->cases().at(1).weight, 0.25);
+    QCOMPARE(table->item(1, 1)->text(), QString("0.25"));
+    QCOMPARE(stack->count(), steps + 3);
+    // Choosing a row chooses the case.
+    table->setCurrentCell(0, 0);
+    QCOMPARE(cases->currentKey(), 1);
+    stack->undo();
+    stack->undo();
+    QCOMPARE(table->item(1, 0)->text(), QString("Load case 2"));
+    QCOMPARE(table->item(1, 1)->text(), QString("1"));
 }
 
 QTEST_MAIN(TestLoadCases)
