@@ -8,6 +8,7 @@
 #include "engine_link/enginerun.h"
 #include "engine_link/esoparameters.h"
 #include "engine_link/historyplot.h"
+#include "load_cases/loadcaseset.h"
 #include "mesh/evolvemesh.h"
 #include "project/projectfile.h"
 #include "saved_results/savedresults.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -283,6 +285,10 @@ void BatchRun::applyParameters(ESOParameters* dialog) {
     if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("keepLoadPlatesCheckBox"));
         box && given.keepLoadPlates)
         box->setChecked(*given.keepLoadPlates);
+    // The axes stay those the dialog offers: through the centre of the structure.
+    if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("symmetryCombo"));
+        combo && given.symmetry)
+        combo->setCurrentIndex(*given.symmetry);
 
     // The summary records what the engine gets, as fractions and metres.
     summary.setParameter(QStringLiteral("volume_fraction"),
@@ -292,6 +298,11 @@ void BatchRun::applyParameters(ESOParameters* dialog) {
     summary.setParameter(QStringLiteral("tolerance"), dialog->convergenceTolerance() / 100);
     summary.setParameter(QStringLiteral("max_iterations"), dialog->maxIterations());
     summary.setParameter(QStringLiteral("keep_load_plates"), dialog->keepLoadPlates());
+    const OptimizationParameters chosen = dialog->parameters();
+    if (chosen.symmetricX)
+        summary.setParameter(QStringLiteral("symmetry_axis_x"), chosen.axisX);
+    if (chosen.symmetricY)
+        summary.setParameter(QStringLiteral("symmetry_axis_y"), chosen.axisY);
 }
 
 void BatchRun::printIterations(int upTo) {
@@ -483,6 +494,7 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
         printLine(stdout, message);
     }
 
+    recordLoadCases(engine ? engine->standardOutput() : QByteArray());
     HistoryPlot::History history;
     const int last = engine ? engine->currentIteration() : 0;
     const bool hasHistory = options.optimize && HistoryPlot::readWorkspaceHistory(last, history);
@@ -490,6 +502,35 @@ int BatchRun::runOn(QMainWindow* mainWindow) {
     if (!failure.isEmpty())
         return fail(failure);
     return finish(outcome, message);
+}
+
+void BatchRun::recordLoadCases(const QByteArray& engineOutput) {
+    // The engine says each case's mean compliance after every analysis of a model with
+    // several cases; the last analysis is of the final design.
+    static const QRegularExpression line(
+        QStringLiteral(R"(^Load case (\d+): weight (\S+), mean compliance (\S+)\s*$)"),
+        QRegularExpression::MultilineOption);
+    QMap<int, RunSummary::CaseCompliance> byCase;
+    for (auto it = line.globalMatch(QString::fromLocal8Bit(engineOutput)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int number = m.captured(1).toInt();
+        byCase[number] = {number, QString(), m.captured(2).toDouble(), m.captured(3).toDouble()};
+    }
+    if (byCase.isEmpty())
+        return;
+    const LoadCaseSet* cases = LoadCaseSet::existing(scene);
+    QList<RunSummary::CaseCompliance> rows;
+    for (RunSummary::CaseCompliance row : std::as_const(byCase)) {
+        if (cases && row.loadCase <= cases->cases().size())
+            row.name = cases->cases().at(row.loadCase - 1).name;
+        printLine(stdout, QStringLiteral("load case %1 (%2): weight %3, mean compliance %4")
+                              .arg(row.loadCase)
+                              .arg(row.name)
+                              .arg(row.weight, 0, 'g', 7)
+                              .arg(row.meanCompliance, 0, 'g', 7));
+        rows.append(row);
+    }
+    summary.setCaseCompliances(rows);
 }
 
 int BatchRun::runSaved(EvolveMesh* mesh) {

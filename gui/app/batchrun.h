@@ -60,6 +60,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void answer(QWidget* dialog);
     void applyParameters(ESOParameters* dialog);
+    // Each load case's mean compliance as the engine printed it, into the summary.
+    void recordLoadCases(const QByteArray& engineOutput);
     void printIterations(int upTo);
     void stopEngine(const QString& reason);
     void collectHistory();

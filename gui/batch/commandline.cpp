@@ -20,7 +20,7 @@ const char* const Usage =
     "               [--workspace DIR] [--timeout SECONDS] [--volume-fraction F] "
     "[--evolution-rate F]\n"
     "               [--filter-radius M] [--tolerance F] [--max-iterations N]\n"
-    "               [--keep-load-plates|--no-keep-load-plates]";
+    "               [--keep-load-plates|--no-keep-load-plates] [--symmetry x|y|xy]";
 
 const char* const Description =
     "Strukta, a workbench for two-dimensional topology optimization by bi-directional\n"
@@ -71,11 +71,14 @@ const ValueOption ValueOptions[] = {
     {"filter-radius", "M", "a length in metres", "Filter radius in metres, above 0, up to 1000."},
     {"tolerance", "F", "a fraction", "Convergence tolerance, between 0 and 1 (0% and 100%)."},
     {"max-iterations", "N", "a whole number", "Maximum number of iterations, 1 to 999."},
+    {"symmetry", "x|y|xy", "x, y or xy",
+     "A design mirror-symmetric about a vertical axis (x), a horizontal one (y) or both (xy), "
+     "through the centre of the structure."},
 };
 
-const char* const ParameterOptions[] = {"volume-fraction",    "evolution-rate", "filter-radius",
-                                        "tolerance",          "max-iterations", "keep-load-plates",
-                                        "no-keep-load-plates"};
+const char* const ParameterOptions[] = {"volume-fraction",     "evolution-rate", "filter-radius",
+                                        "tolerance",           "max-iterations", "keep-load-plates",
+                                        "no-keep-load-plates", "symmetry"};
 
 QString number(double value) {
     return QLocale::c().toString(value, 'g', 12);
@@ -210,6 +213,17 @@ void readValues(const QCommandLineParser& parser, CommandLine::Options& options,
     }
     if (given("keep-load-plates") || given("no-keep-load-plates"))
         parameters.keepLoadPlates = given("keep-load-plates");
+    read("symmetry", parameters.symmetry,
+         [error](const QString& name, const QString& text) -> std::optional<int> {
+             const QString choice = text.trimmed().toLower();
+             const QStringList choices{"none", "x", "y", "xy"};
+             if (choices.contains(choice))
+                 return int(choices.indexOf(choice));
+             if (choice == QLatin1String("yx"))
+                 return 3;
+             *error = QStringLiteral("--%1 takes x, y or xy, not \"%2\"").arg(name, text);
+             return std::nullopt;
+         });
     read("max-iterations", parameters.maxIterations,
          [error](const QString& name, const QString& text) {
              return whole(name, text, 1, CommandLine::MaxIterations, error);

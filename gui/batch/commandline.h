@@ -30,9 +30,12 @@ public:
         std::optional<double> tolerance;      // convergence tolerance, a fraction, 0 to 1
         std::optional<int> maxIterations;
         std::optional<bool> keepLoadPlates; // plates at loads and supports stay
+        // Mirror symmetry through the centre of the structure: 1 about a vertical axis ("x"),
+        // 2 about a horizontal one ("y"), 3 both ("xy"), 0 none.
+        std::optional<int> symmetry;
         bool any() const {
             return volumeFraction || evolutionRate || filterRadius || tolerance || maxIterations ||
-                   keepLoadPlates;
+                   keepLoadPlates || symmetry;
         }
     };
 

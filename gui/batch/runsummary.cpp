@@ -98,6 +98,15 @@ QJsonObject RunSummary::toJson() const {
                 history.isEmpty() ? none : QJsonValue(history.last().volumeFraction));
     json.insert(QStringLiteral("final_mean_compliance"),
                 history.isEmpty() ? none : QJsonValue(history.last().meanCompliance));
+    if (!caseRows.isEmpty()) {
+        QJsonArray cases;
+        for (const CaseCompliance& row : caseRows)
+            cases.append(QJsonObject{{QStringLiteral("case"), row.loadCase},
+                                     {QStringLiteral("name"), row.name},
+                                     {QStringLiteral("weight"), row.weight},
+                                     {QStringLiteral("mean_compliance"), row.meanCompliance}});
+        json.insert(QStringLiteral("load_cases"), cases);
+    }
     json.insert(QStringLiteral("history"), rows);
     json.insert(QStringLiteral("wall_time_s"), wallTime);
     json.insert(QStringLiteral("workspace"), workspace.isEmpty() ? none : QJsonValue(workspace));

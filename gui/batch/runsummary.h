@@ -13,8 +13,9 @@
 //   outcome ("converged", "iteration limit", "analysed", "stopped" or "failed") with its
 //   message, status ("finished cleanly", "finished with warnings" or "failed", as the exit
 //   status 0, 2 or 1 says) with the warnings (one text each), iterations, final_volume_fraction,
-//   final_mean_compliance, history (one object per iteration), wall_time_s, workspace (when the
-//   user named it), saved_results (true when the account is of results saved in the project,
+//   final_mean_compliance, load_cases (with several: case, name, weight and mean_compliance of
+//   each for the final design), history (one object per iteration), wall_time_s, workspace (when
+//   the user named it), saved_results (true when the account is of results saved in the project,
 //   not of a run) and outputs (kind -> absolute path: the picture, every export the run wrote
 //   and, as "log", the whole text of a message too long to keep in the summary).
 class RunSummary {
@@ -34,6 +35,14 @@ public:
     void setOutcome(Outcome outcome, const QString& message);
     void setWarnings(const QStringList& texts);
     void setHistory(const QList<Iteration>& rows);
+    // The mean compliance of each load case of the final design (a model with several).
+    struct CaseCompliance {
+        int loadCase = 1;
+        QString name;
+        double weight = 1;
+        double meanCompliance = 0;
+    };
+    void setCaseCompliances(const QList<CaseCompliance>& rows) { caseRows = rows; }
     void setIterations(int count);
     void setWallTime(double seconds);
     void setWorkspace(const QString& path);
@@ -58,6 +67,7 @@ private:
     QString message;
     QStringList warnings;
     QList<Iteration> history;
+    QList<CaseCompliance> caseRows;
     int iterations = 0;
     double wallTime = 0;
     QString workspace;

@@ -8,6 +8,7 @@
 #include "mesh/evolvemesh.h"
 #include "project/undostack.h"
 #include "project/zoomcommand.h"
+#include "symmetry/symmetryaxes.h"
 
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -172,4 +173,11 @@ void EvolveCanvas::wheelEvent(QWheelEvent* event) {
     if (delta != 0)
         zoomAbout(zoomFactor * std::pow(wheelStep, delta / 120.0), event->position());
     event->accept();
+}
+
+void EvolveCanvas::drawForeground(QPainter* painter, const QRectF& rect) {
+    QGraphicsView::drawForeground(painter, rect);
+    // The mirror axes of a symmetric design, over everything in the view (not in pictures).
+    if (auto* evolveScene = qobject_cast<EvolveScene*>(scene()))
+        SymmetryAxes::paint(painter, evolveScene);
 }

@@ -25,6 +25,7 @@
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "project/undostack.h"
+#include "symmetry/symmetryaxes.h"
 
 namespace {
 
@@ -178,7 +179,15 @@ void EngineLink::switchDeformedOff() {
 }
 
 void EngineLink::showLoadCase(int number) {
+    if (number == engine->resultCase())
+        return;
     engine->setResultCase(number);
+    // An iteration of the run in the workspace is shown again with the case's results.
+    if (iterations->shownIterationNumber() >= 0) {
+        if (!iterations->hasSource() && !engine->isRunning() && !mesh->isModelChanged())
+            iterations->loadFrame(iterations->shownIterationNumber());
+        return;
+    }
     if (!analysisInWorkspace || iterations->shownIterationNumber() >= 0 ||
         shown.stressOfPlate.isEmpty() || mesh->isModelChanged() || engine->isRunning())
         return;
@@ -238,10 +247,13 @@ bool EngineLink::runOptimization(const ESOParameters& parameters) {
     mesh->setModelChanged(false);
     analysisInWorkspace = false;
     engine->setRunTargets(parameters.maxIterations(), parameters.objectiveVolumeFraction() / 100);
-    const bool keepLoadPlates = parameters.keepLoadPlates();
-    engine->runOptimization(parameters.parametersText(), parameters.newOptimizationRun(),
-                            [this, keepLoadPlates] {
-                                ModelWriter writer(mesh, {true, false, keepLoadPlates});
+    ModelWriter::Options options{true, false, parameters.keepLoadPlates()};
+    if (auto* scene = qobject_cast<EvolveScene*>(mesh->scene()))
+        SymmetryAxes::toScene(scene, parameters.parameters(), options);
+    engine->runOptimization(parameters.parametersText() +
+                                SymmetryAxes::records(mesh, parameters.parameters()),
+                            parameters.newOptimizationRun(), [this, options] {
+                                ModelWriter writer(mesh, options);
                                 writer.writeModel("BMesh");
                                 return writer.writeFailure();
                             });
@@ -256,6 +268,7 @@ void EngineLink::startOptimization(QWidget* parent) {
     ESOParameters dialog(parent ? parent : QApplication::activeWindow());
     auto* scene = qobject_cast<EvolveScene*>(mesh->scene());
     dialog.setElementSize(mesh->pixelNodeDistance() * (scene ? scene->mmInPixel() : 0.01));
+    dialog.setDefaultAxes(SymmetryAxes::centreOfStructure(mesh));
     // The values last accepted for this design; a design without them starts from the
     // defaults with a filter radius of three node distances.
     if (scene && scene->optimizationParameters()) {
@@ -266,7 +279,10 @@ void EngineLink::startOptimization(QWidget* parent) {
     }
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (scene)
+    if (scene) {
         scene->setOptimizationParameters(dialog.parameters());
+        // The chosen symmetry axes are drawn over the design.
+        scene->update();
+    }
     runOptimization(dialog);
 }

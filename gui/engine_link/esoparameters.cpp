@@ -1,6 +1,7 @@
 #include "engine_link/esoparameters.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "widgets/numberspinbox.h"
 
 namespace {
 // The engine takes ratios strictly between 0 and 1 and a filter radius above 0: the smallest
@@ -67,17 +70,51 @@ ESOParameters::ESOParameters(QWidget* parent) : QDialog(parent) {
                                        "removed by the optimization");
     keepLoadPlatesCheckBox->setChecked(OptimizationParameters{}.keepLoadPlates);
 
+    // The design mirrored about a vertical axis (x = a), a horizontal one (y = b) or both.
+    auto* symmetry = new QGroupBox("Symmetry", this);
+    auto* symmetryForm = new QFormLayout(symmetry);
+    symmetryCombo = new QComboBox(symmetry);
+    symmetryCombo->setObjectName("symmetryCombo");
+    symmetryCombo->addItems({"none", "about a vertical axis", "about a horizontal axis", "both"});
+    symmetryCombo->setToolTip("Mirrored plates keep or lose their material together, so the "
+                              "design is symmetric whatever its loads");
+    auto axisSpin = [symmetry](const char* name) {
+        auto* spin = new NumberSpinBox(symmetry);
+        spin->setObjectName(name);
+        spin->setRange(-1e6, 1e6);
+        spin->setSuffix(" m");
+        return spin;
+    };
+    axisXSpin = axisSpin("axisXSpin");
+    axisXSpin->setToolTip("Where the vertical axis crosses the bottom edge, in metres from the "
+                          "left edge of the drawing area");
+    axisYSpin = axisSpin("axisYSpin");
+    axisYSpin->setToolTip("Where the horizontal axis crosses the left edge, in metres from the "
+                          "bottom edge of the drawing area");
+    symmetryForm->addRow("Symmetry", symmetryCombo);
+    symmetryForm->addRow("Vertical axis at x", axisXSpin);
+    symmetryForm->addRow("Horizontal axis at y", axisYSpin);
+    auto followChoice = [this] {
+        const int choice = symmetryCombo->currentIndex();
+        axisXSpin->setEnabled(choice == 1 || choice == 3);
+        axisYSpin->setEnabled(choice == 2 || choice == 3);
+    };
+    connect(symmetryCombo, &QComboBox::currentIndexChanged, this, followChoice);
+    followChoice();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    NumberSpinBox::guard(buttons);
     buttons->setCenterButtons(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     grid->addWidget(evolutionary, 0, 0);
     grid->addWidget(termination, 1, 0);
-    grid->addWidget(NewDesigncheckBox, 2, 0);
-    grid->addWidget(keepLoadPlatesCheckBox, 3, 0);
-    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 4, 0);
-    grid->addWidget(buttons, 5, 0);
+    grid->addWidget(symmetry, 2, 0);
+    grid->addWidget(NewDesigncheckBox, 3, 0);
+    grid->addWidget(keepLoadPlatesCheckBox, 4, 0);
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0);
+    grid->addWidget(buttons, 6, 0);
 }
 
 double ESOParameters::evolutionaryVolumeRatio() const {
@@ -120,10 +157,23 @@ void ESOParameters::setFilterRadius(double metres) {
     filterRadiusSpin->setValue(metres);
 }
 
+void ESOParameters::setDefaultAxes(const QPointF& centre) {
+    axisXSpin->setValue(centre.x());
+    axisYSpin->setValue(centre.y());
+}
+
 OptimizationParameters ESOParameters::parameters() const {
-    return OptimizationParameters{evolutionaryVolumeRatio(), filterRadius(),
-                                  convergenceTolerance(),    maxIterations(),
-                                  objectiveVolumeFraction(), keepLoadPlates()};
+    OptimizationParameters p{evolutionaryVolumeRatio(), filterRadius(),
+                             convergenceTolerance(),    maxIterations(),
+                             objectiveVolumeFraction(), keepLoadPlates()};
+    const int choice = symmetryCombo->currentIndex();
+    p.symmetricX = choice == 1 || choice == 3;
+    p.symmetricY = choice == 2 || choice == 3;
+    if (p.symmetricX)
+        p.axisX = axisXSpin->value();
+    if (p.symmetricY)
+        p.axisY = axisYSpin->value();
+    return p;
 }
 
 void ESOParameters::setParameters(const OptimizationParameters& values) {
@@ -133,6 +183,12 @@ void ESOParameters::setParameters(const OptimizationParameters& values) {
     maxIterationSpin->setValue(values.maxIterations);
     volumeFractionSpin->setValue(values.objectiveVolumeFraction);
     keepLoadPlatesCheckBox->setChecked(values.keepLoadPlates);
+    symmetryCombo->setCurrentIndex((values.symmetricX ? 1 : 0) + (values.symmetricY ? 2 : 0));
+    // An axis not chosen keeps the one offered.
+    if (values.symmetricX)
+        axisXSpin->setValue(values.axisX);
+    if (values.symmetricY)
+        axisYSpin->setValue(values.axisY);
 }
 
 QString ESOParameters::parametersText() const {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointF>
 
 #include "engine_link/optimizationparameters.h"
 
+class NumberSpinBox;
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -25,6 +28,9 @@ public:
     bool keepLoadPlates() const;
 
     void setFilterRadius(double metres);
+    // The symmetry axes offered until others are chosen: through the centre of the structure,
+    // in metres from the bottom-left corner of the drawing area.
+    void setDefaultAxes(const QPointF& centre);
     // The side of a plate in metres: the engine needs a filter radius that reaches the corners
     // of every plate from its centre, so the radius offered starts above half the diagonal.
     void setElementSize(double metres);
@@ -47,4 +53,7 @@ private:
     QDoubleSpinBox* volumeFractionSpin;
     QCheckBox* NewDesigncheckBox;
     QCheckBox* keepLoadPlatesCheckBox;
+    QComboBox* symmetryCombo;
+    NumberSpinBox* axisXSpin;
+    NumberSpinBox* axisYSpin;
 };

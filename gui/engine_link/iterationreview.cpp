@@ -66,6 +66,10 @@ void IterationReview::setSource(std::shared_ptr<IterationSource> newSource) {
     source = std::move(newSource);
 }
 
+QString IterationReview::caseSuffix(const QString& suffix) const {
+    return EngineRun::caseFile(QString(), run->resultCase(), suffix);
+}
+
 void IterationReview::loadFrame(int iteration) {
     if (!mesh->scene())
         return;
@@ -73,9 +77,9 @@ void IterationReview::loadFrame(int iteration) {
         applyFrame(source->frame(iteration, FrameReader::layoutOf(mesh)));
         return;
     }
-    applyFrame(FrameReader::read(iteration, frameFile(iteration, ".txt"),
-                                 frameFile(iteration, ".vms"), frameFile(iteration, ".ndp"),
-                                 FrameReader::layoutOf(mesh)));
+    applyFrame(FrameReader::read(
+        iteration, frameFile(iteration, ".txt"), frameFile(iteration, caseSuffix(".vms")),
+        frameFile(iteration, caseSuffix(".ndp")), FrameReader::layoutOf(mesh)));
 }
 
 void IterationReview::followRun() {
@@ -117,9 +121,10 @@ void IterationReview::readNext() {
         return;
     readingStartedAt = shows;
     readingUnshown = true;
-    reading.setFuture(QtConcurrent::run(
-        [iteration, layout = runLayout, design = frameFile(iteration, ".txt"),
-         stresses = frameFile(iteration, ".vms"), displacements = frameFile(iteration, ".ndp")] {
+    reading.setFuture(
+        QtConcurrent::run([iteration, layout = runLayout, design = frameFile(iteration, ".txt"),
+                           stresses = frameFile(iteration, caseSuffix(".vms")),
+                           displacements = frameFile(iteration, caseSuffix(".ndp"))] {
             return FrameReader::read(iteration, design, stresses, displacements, *layout);
         }));
 }

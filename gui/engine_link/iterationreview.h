@@ -77,6 +77,8 @@ public slots:
 
 private:
     void showMovieBox(const QString& title, const QString& text);
+    // The frame file suffix of the load case whose results are shown ("_case2.vms").
+    QString caseSuffix(const QString& suffix) const;
     // Reads the iteration waiting to be read on the worker thread.
     void readNext();
     // Nothing read so far is to be shown (a new run, an analysis).

@@ -75,7 +75,8 @@ int LegendWidget::widthForTexts() const {
             .width();
     for (int band = 0; band < bandLevels.size(); ++band)
         widest = std::max(widest, 90 + metrics.horizontalAdvance(bandText(band)));
-    widest = std::max({widest, metrics.horizontalAdvance(largestText()),
+    widest = std::max({widest, metrics.horizontalAdvance(loadCaseText()),
+                       metrics.horizontalAdvance(largestText()),
                        metrics.horizontalAdvance(smallestText())});
     return 10 + widest + 10;
 }
@@ -99,6 +100,16 @@ QString LegendWidget::largestDisplacementText() const {
         .arg(largestNode);
 }
 
+void LegendWidget::setLoadCaseName(const QString& name) {
+    caseName = name;
+    fitTexts();
+    update();
+}
+
+QString LegendWidget::loadCaseText() const {
+    return caseName.isEmpty() ? QString() : tr("Load case: %1").arg(caseName);
+}
+
 QString LegendWidget::levelText(double pascals) {
     return QString::number(pascals / 1e6, 'E', 3);
 }
@@ -107,7 +118,12 @@ void LegendWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Qt::black);
     painter.translate(10, 5);
-    // The largest displacement comes first, where it stays visible when the window is short.
+    // The load case shown comes first, then the largest displacement, where they stay visible
+    // when the window is short.
+    if (!caseName.isEmpty()) {
+        painter.drawText(0, 15, loadCaseText());
+        painter.translate(0, 20);
+    }
     const QString largest = largestDisplacementText();
     if (!largest.isEmpty()) {
         painter.drawText(QRect(0, 5, width() - 10, 36), Qt::AlignLeft | Qt::AlignTop, largest);

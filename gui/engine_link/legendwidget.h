@@ -38,6 +38,9 @@ public:
     // node 0 states nothing.
     void setLargestDisplacement(double magnitude, int node);
     QString largestDisplacementText() const;
+    // The load case whose results are shown, named at the top; empty names none (one case).
+    void setLoadCaseName(const QString& name);
+    QString loadCaseText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,4 +56,5 @@ private:
     QVector<QColor> bandColours;
     double largestMagnitude = 0;
     int largestNode = 0;
+    QString caseName;
 };

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -99,6 +100,18 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
         heldNodes.remove(nullptr);
     }
 
+    QSet<const PlateItem*> heldPlates;
+    if (options.keepLoadPlates) {
+        for (const PlateItem* plate : mesh->plates()) {
+            const QList<MeshNode*> corners = plate->corners();
+            if (EvolveMesh::isElement(plate) &&
+                std::any_of(corners.cbegin(), corners.cend(),
+                            [&](const MeshNode* c) { return heldNodes.contains(c); }))
+                heldPlates.insert(plate);
+        }
+        heldPlates = withMirrorImages(heldPlates);
+    }
+
     propertyTable.clear();
     for (const PlateItem* plate : mesh->plates()) {
         if (!EvolveMesh::isElement(plate))
@@ -110,10 +123,7 @@ QString ModelWriter::writeModel(const QString& name, Counts* counts) {
         out.centroids.append(centroid / 4);
         elementNumberOf[plate->id()] = number;
         plateIdOf[number] = plate->id();
-        const QList<MeshNode*> corners = plate->corners();
-        const bool held = std::any_of(corners.cbegin(), corners.cend(),
-                                      [&](const MeshNode* c) { return heldNodes.contains(c); });
-        text += elementRecord(plate, held);
+        text += elementRecord(plate, heldPlates.contains(plate));
     }
 
     // Forces and constraints are numbered 1, 2, ... in the order written: point loads first,
@@ -218,6 +228,45 @@ ModelWriter::spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) co
         }
     }
     return forces;
+}
+
+QSet<const PlateItem*> ModelWriter::withMirrorImages(const QSet<const PlateItem*>& held) const {
+    if (!options.mirrorX && !options.mirrorY)
+        return held;
+    // Plates by their centre, to a tenth of a scene unit.
+    auto key = [](const QPointF& p) {
+        return qMakePair(qRound64(p.x() * 10), qRound64(p.y() * 10));
+    };
+    auto centre = [](const PlateItem* plate) {
+        const QPolygonF corners = plate->polygon();
+        QPointF sum;
+        for (int c = 0; c < 4 && c < corners.size(); ++c)
+            sum += corners[c];
+        return sum / 4;
+    };
+    QHash<QPair<qint64, qint64>, const PlateItem*> plateAt;
+    for (const PlateItem* plate : mesh->plates()) {
+        if (EvolveMesh::isElement(plate))
+            plateAt.insert(key(centre(plate)), plate);
+    }
+    QSet<const PlateItem*> all = held;
+    for (const PlateItem* plate : held) {
+        const QPointF c = centre(plate);
+        QList<QPointF> images;
+        const QPointF mirroredX(2 * options.mirrorAxisX - c.x(), c.y());
+        const QPointF mirroredY(c.x(), 2 * options.mirrorAxisY - c.y());
+        if (options.mirrorX)
+            images.append(mirroredX);
+        if (options.mirrorY)
+            images.append(mirroredY);
+        if (options.mirrorX && options.mirrorY)
+            images.append(QPointF(mirroredX.x(), mirroredY.y()));
+        for (const QPointF& image : std::as_const(images)) {
+            if (const PlateItem* partner = plateAt.value(key(image)))
+                all.insert(partner);
+        }
+    }
+    return all;
 }
 
 QString ModelWriter::elementRecord(const PlateItem* plate, bool held) {

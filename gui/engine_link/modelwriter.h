@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
 class DistributedLoadItem;
@@ -24,6 +25,12 @@ public:
         // Active design plates with a loaded or constrained corner node are written as
         // non-design (the plates themselves keep their kind).
         bool keepLoadPlates = false;
+        // Mirror axes of a symmetric design in scene coordinates: a plate held for a load or
+        // a constraint holds its mirror images too, so that mirrored plates stay alike.
+        bool mirrorX = false;
+        double mirrorAxisX = 0;
+        bool mirrorY = false;
+        double mirrorAxisY = 0;
     };
     // Optional results of a write: counts, element centroids (model metres, by element number - 1)
     // and node positions (metres, by node number - 1).
@@ -59,6 +66,8 @@ private:
         const DistributedLoadItem* load;
     };
     QList<NodeForce> spreadDistributedLoads(const QList<DistributedLoadItem*>& loads) const;
+    // The held plates with their mirror images about the options' axes.
+    QSet<const PlateItem*> withMirrorImages(const QSet<const PlateItem*>& held) const;
     // held: written as non-design whatever the plate's kind.
     QString elementRecord(const PlateItem* plate, bool held);
     int propertyNumber(const PlateItem* plate);

@@ -12,6 +12,13 @@ struct OptimizationParameters {
     // Active design plates touching a node with a load or a constraint are given to the engine
     // as non-design, so the optimization cannot remove what holds the loads.
     bool keepLoadPlates = true;
+    // Mirror symmetry of the design about the vertical line x = axisX (symmetricX) and the
+    // horizontal line y = axisY (symmetricY), one or both; metres from the bottom-left corner
+    // of the drawing area, as the status bar measures.
+    bool symmetricX = false;
+    double axisX = 0;
+    bool symmetricY = false;
+    double axisY = 0;
 
     bool operator==(const OptimizationParameters&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "drawing/evolvescene.h"
 #include "engine_link/enginelink.h"
 #include "engine_link/enginerun.h"
+#include "engine_link/legendwidget.h"
 #include "loads/distributedloaditem.h"
 #include "loads/loaditem.h"
 #include "mesh/evolvemesh.h"
@@ -52,6 +53,9 @@ LoadCaseSet::LoadCaseSet(QGraphicsScene* scene) : QObject(scene), scene(scene) {
 }
 
 void LoadCaseSet::showChosenResults() const {
+    // With several cases the legend names the one whose results are shown.
+    LegendWidget::instance()->setLoadCaseName(
+        list.size() > 1 ? list.at(std::max(indexOf(current), 0)).name : QString());
     auto* evolveScene = qobject_cast<EvolveScene*>(scene);
     EvolveMesh* mesh = evolveScene ? evolveScene->meshItem() : nullptr;
     if (EngineLink* link = mesh ? EngineLink::existing(mesh) : nullptr)

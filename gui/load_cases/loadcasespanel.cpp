@@ -95,6 +95,13 @@ LoadCasesPanel* LoadCasesPanel::install(QMainWindow* window, EvolveScene* scene)
     LoadCaseSet::install();
     auto* panel = new LoadCasesPanel(scene, window);
     window->addDockWidget(Qt::RightDockWidgetArea, panel);
+    // The panel leaves the drawing its whole width until it is asked for (View > Load cases)
+    // or the design has several cases.
+    panel->hide();
+    connect(panel->cases, &LoadCaseSet::casesChanged, panel, [panel] {
+        if (panel->cases->cases().size() > 1)
+            panel->show();
+    });
     QAction* toggle = panel->toggleViewAction();
     toggle->setText(tr("&Load cases"));
     toggle->setObjectName(QStringLiteral("actionLoad_cases"));

@@ -17,7 +17,8 @@ class LoadCasesPanel : public QDockWidget {
 public:
     LoadCasesPanel(EvolveScene* scene, QWidget* parent = nullptr);
 
-    // Docks a panel for the scene at the right of the window, with its switch in the View menu.
+    // Docks a panel for the scene at the right of the window, with its switch in the View menu;
+    // it is shown when asked for or when the design has several cases.
     static LoadCasesPanel* install(QMainWindow* window, EvolveScene* scene);
 
     QTableWidget* table() const { return list; }

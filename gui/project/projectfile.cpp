@@ -274,6 +274,11 @@ void writeOptimization(QXmlStreamWriter& xml, const OptimizationParameters& p) {
                        number(p.objectiveVolumeFraction));
     xml.writeAttribute(QStringLiteral("keepLoadPlates"),
                        p.keepLoadPlates ? QStringLiteral("1") : QStringLiteral("0"));
+    // Optional: the axes of a symmetric design.
+    if (p.symmetricX)
+        xml.writeAttribute(QStringLiteral("symmetryX"), number(p.axisX));
+    if (p.symmetricY)
+        xml.writeAttribute(QStringLiteral("symmetryY"), number(p.axisY));
 }
 
 } // namespace

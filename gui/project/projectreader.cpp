@@ -418,6 +418,10 @@ void readItems(EvolveScene* scene, const QString& text, QStringList& problems) {
             read("objectiveVolumeFraction", p.objectiveVolumeFraction);
             if (a.has(QStringLiteral("keepLoadPlates")))
                 p.keepLoadPlates = a.integer(QStringLiteral("keepLoadPlates")) != 0;
+            p.symmetricX = a.has(QStringLiteral("symmetryX"));
+            read("symmetryX", p.axisX);
+            p.symmetricY = a.has(QStringLiteral("symmetryY"));
+            read("symmetryY", p.axisY);
             scene->setOptimizationParameters(p);
         } else if (name != QLatin1String("scene") && name != QLatin1String("mesh") &&
                    name != QLatin1String("property")) {

@@ -1,10 +1,17 @@
 // Load cases of a design: the loads drawn join the chosen case, the model names every force's
 // case, the project file keeps the cases, and deleting a case with its loads is one undo step.
+#include <QDir>
 #include <QGraphicsItem>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtEndian>
 #include <QtTest>
@@ -15,17 +22,20 @@
 #include "engine_link/enginelink.h"
 #include "engine_link/enginerun.h"
 #include "engine_link/modelwriter.h"
+#include "engine_link/optimizationparameters.h"
 #include "load_cases/loadcasecommands.h"
 #include "load_cases/loadcaseset.h"
 #include "load_cases/loadcasespanel.h"
 #include "loads/distributedloaditem.h"
 #include "loads/loaditem.h"
+#include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
 #include "support/enginefixture.h"
 #include "support/sceneevents.h"
+#include "symmetry/symmetryaxes.h"
 
 using namespace SceneEvents;
 
@@ -44,6 +54,8 @@ private slots:
     void deletingACaseIsOneUndoStep();
     void analysisShowsTheChosenCase();
     void panelEditsAreUndoSteps();
+    void symmetryAxesSavedAndGivenInTheModelFrame();
+    void batchSymmetryAndCaseCompliances();
 
 private:
     // Draws a point load at p and a distributed load dragged from a to b, in the chosen case.
@@ -322,6 +334,134 @@ void TestLoadCases::panelEditsAreUndoSteps() {
     stack->undo();
     QCOMPARE(table->item(1, 0)->text(), QString("Load case 2"));
     QCOMPARE(table->item(1, 1)->text(), QString("1"));
+}
+
+void TestLoadCases::symmetryAxesSavedAndGivenInTheModelFrame() {
+    // The structure: plates from (100, 50) to (400, 200) in scene units of 0.01 m, inside a
+    // drawing area 700 units high. Its centre is 2.5 m from the left and 5.75 m from the
+    // bottom of the drawing area; the model counts from the structure's bottom-left node.
+    EvolveMesh* mesh = scene->meshItem();
+    QVERIFY(scene->sceneRect().height() == 700 && scene->mmInPixel() == 0.01);
+    for (PlateItem* plate : mesh->plates()) {
+        const QRectF r = plate->polygon().boundingRect();
+        if (r.left() < 100 || r.right() > 400 || r.top() < 50 || r.bottom() > 200)
+            plate->switchOff(false);
+    }
+    QCOMPARE(SymmetryAxes::centreOfStructure(mesh), QPointF(2.5, 5.75));
+    OptimizationParameters p;
+    p.symmetricX = true;
+    p.axisX = 2.5;
+    QCOMPARE(SymmetryAxes::records(mesh, p), QString("*SymmetryX< 1.5 >\n"));
+    p.symmetricY = true;
+    p.axisY = 5.875;
+    QCOMPARE(SymmetryAxes::records(mesh, p), QString("*SymmetryX< 1.5 >\n*SymmetryY< 0.875 >\n"));
+    p.symmetricX = false;
+    p.axisX = 0;
+    QCOMPARE(SymmetryAxes::records(mesh, p), QString("*SymmetryY< 0.875 >\n"));
+
+    // Saved with the parameters; a design without symmetry saves as it did.
+    const QString plain = writeProject(scene.get());
+    scene->setOptimizationParameters(p);
+    const QString path = fixture->workspaceFile("symmetric.xml");
+    QString error;
+    QVERIFY2(ProjectFile::save(scene.get(), path, &error), qPrintable(error));
+    scene->setOptimizationParameters(OptimizationParameters{});
+    QVERIFY(!writeProject(scene.get()).contains("symmetry"));
+    QVERIFY(ProjectFile::open(scene.get(), path, &error));
+    QCOMPARE(*scene->optimizationParameters(), p);
+    QVERIFY(!plain.contains("symmetry"));
+}
+
+void TestLoadCases::batchSymmetryAndCaseCompliances() {
+    // A block held at its bottom corners, pressed down near its left end in one case and
+    // pushed sideways at the top middle in the other: neither the loads nor their cases are
+    // symmetric, but with --symmetry x the design is, about the block's vertical centre line.
+    EngineFixture engine;
+    engine.buildMesh(600, 300, 50);
+    engine.switchOn(0, 11, 0, 5);
+    LoadCaseSet* set = LoadCaseSet::of(engine.scene);
+    set->setCases({{1, "Press", 1.0}, {2, "Push", 0.6}}, 1);
+    engine.addConstraint(QPointF(0, 300), 3);
+    engine.addConstraint(QPointF(600, 300), 3);
+    engine.addLoad(QPointF(100, 0), 0, -1000)->setLoadCase(1);
+    engine.addLoad(QPointF(300, 0), 700, 0)->setLoadCase(2);
+    const QString project = engine.workspaceFile("block.xml");
+    QString error;
+    QVERIFY2(ProjectFile::save(engine.scene, project, &error), qPrintable(error));
+
+    QTemporaryDir home;
+    const QString workspace = home.filePath("ws");
+    const QString summaryFile = home.filePath("summary.json");
+    QProcess strukta;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", home.path());
+    strukta.setProcessEnvironment(environment);
+    strukta.start(STRUKTA_EXE,
+                  {"--batch", project, "--optimize", "--symmetry", "x", "--volume-fraction", "0.6",
+                   "--evolution-rate", "0.04", "--max-iterations", "40", "--workspace", workspace,
+                   "--summary", summaryFile});
+    QVERIFY(strukta.waitForFinished(300000));
+    const QString out = QString::fromLocal8Bit(strukta.readAllStandardOutput());
+    QVERIFY2(strukta.exitCode() == 0 || strukta.exitCode() == 2,
+             qPrintable(out + strukta.readAllStandardError()));
+    QVERIFY(QFile(workspace + "/Parameters.txt").open(QIODevice::ReadOnly));
+    QFile parameters(workspace + "/Parameters.txt");
+    QVERIFY(parameters.open(QIODevice::ReadOnly));
+    QVERIFY(parameters.readAll().contains("*SymmetryX< 3 >"));
+
+    // The summary gives each case's mean compliance of the final design, under its name; their
+    // weighted sum is the final mean compliance.
+    QFile summaryText(summaryFile);
+    QVERIFY(summaryText.open(QIODevice::ReadOnly));
+    const QJsonObject summary = QJsonDocument::fromJson(summaryText.readAll()).object();
+    const QJsonArray cases = summary.value("load_cases").toArray();
+    QCOMPARE(cases.size(), 2);
+    QCOMPARE(cases.at(0).toObject().value("name").toString(), QString("Press"));
+    QCOMPARE(cases.at(1).toObject().value("weight").toDouble(), 0.6);
+    double weighted = 0;
+    for (const QJsonValue& c : cases) {
+        QVERIFY(c.toObject().value("mean_compliance").toDouble() > 0);
+        weighted += c.toObject().value("weight").toDouble() *
+                    c.toObject().value("mean_compliance").toDouble();
+    }
+    const double final = summary.value("final_mean_compliance").toDouble();
+    QVERIFY2(std::abs(weighted - final) <= 1e-6 * final,
+             qPrintable(QString("%1 against %2").arg(weighted).arg(final)));
+    QCOMPARE(summary.value("parameters").toObject().value("symmetry_axis_x").toDouble(), 3.0);
+
+    // The last design: each element's material is that of its mirror image about x = 3 m.
+    QStringList snapshots =
+        QDir(workspace).entryList({"BMesh[0-9][0-9][0-9].txt"}, QDir::Files, QDir::Name);
+    QVERIFY(snapshots.size() > 2);
+    QFile last(workspace + "/" + snapshots.last());
+    QVERIFY(last.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(last.readAll());
+    static const QRegularExpression node(R"(\*node<\s*(\d+),\s*\d+,\s*([^,]+),\s*([^,]+),)");
+    static const QRegularExpression quad(
+        R"(\*quad4<\s*\d+,\s*(\d+),\s*\d+,\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))");
+    QHash<int, QPointF> nodes;
+    for (auto it = node.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        nodes.insert(m.captured(1).toInt(), {m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    QMap<QPair<int, int>, int> propertyAt; // centroid in centimetres -> property
+    for (auto it = quad.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        QPointF centroid;
+        for (int k = 2; k <= 5; ++k)
+            centroid += nodes.value(m.captured(k).toInt()) / 4;
+        propertyAt.insert({qRound(centroid.x() * 100), qRound(centroid.y() * 100)},
+                          m.captured(1).toInt());
+    }
+    QCOMPARE(propertyAt.size(), 72);
+    int soft = 0;
+    for (auto it = propertyAt.cbegin(); it != propertyAt.cend(); ++it) {
+        const QPair<int, int> mirror{600 - it.key().first, it.key().second};
+        QVERIFY2(propertyAt.value(mirror) == it.value(),
+                 qPrintable(QString("(%1, %2) cm").arg(it.key().first).arg(it.key().second)));
+        soft += it.value() % 2;
+    }
+    QVERIFY(soft > 10);
 }
 
 QTEST_MAIN(TestLoadCases)

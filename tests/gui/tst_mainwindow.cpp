@@ -324,13 +324,14 @@ void TestMainWindow::menusAndToolbars() {
                           "actionE_xit"}));
     QCOMPARE(actionNames(menu("menuEdit")),
              QStringList({"actionCut", "action_Copy", "actionPaste", "actionDelete", "|",
-                          "actionClear_screen", "|", "actionPlate_Thickness", "|",
-                          "actionUndo", "actionRedo"}));
-    QCOMPARE(actionNames(menu("menuView")),
-             QStringList({"actionZoom_In", "actionZoom_Out", "actionZoom_Factor",
-                          "actionFit_to_Window", "|", "actionWidth_mm", "actionGrid_Width",
-                          "actionShow_Grid", "|", "actionShow_Displacements", "actionShow_Stresses",
-                          "|", "actionUnEvolve", "actionPlot", "actionMovie", "actionRevert"}));
+                          "actionClear_screen", "|", "actionPlate_Thickness", "|", "actionUndo",
+                          "actionRedo"}));
+    QCOMPARE(
+        actionNames(menu("menuView")),
+        QStringList({"actionZoom_In", "actionZoom_Out", "actionZoom_Factor", "actionFit_to_Window",
+                     "|", "actionWidth_mm", "actionGrid_Width", "actionShow_Grid", "|",
+                     "actionShow_Displacements", "actionShow_Stresses", "|", "actionUnEvolve",
+                     "actionPlot", "actionMovie", "actionRevert", "|", "actionLoad_cases"}));
     QCOMPARE(actionNames(menu("menuDraw")), actionNames(toolbar("drawToolbar")));
     QCOMPARE(actionNames(menu("menuHelp")), QStringList({"actionHelp", "actionAbout"}));
     QCOMPARE(
