@@ -59,7 +59,7 @@ void TestDialogUnits::unitsInSpinBoxes_data() {
         << "Property" << QStringList{"#", "E+# Pa", "#", kgm3};
     QTest::newRow("optimization parameters")
         << "actionESO"
-        << "Start TOPAX" << QStringList{"#%", "# m", "#%", "#", "#%"};
+        << "Start TOPAX" << QStringList{"#%", "# m", "#%", "#", "#%", "# m", "# m"};
     QTest::newRow("rectangle dimensions")
         << "double-click"
         << "Enter dimensions" << QStringList{"# m", "# m", "# m", "# m"};
