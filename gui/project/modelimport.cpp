@@ -2,6 +2,7 @@
 
 #include "drawing/evolvescene.h"
 #include "engine_link/materials.h"
+#include "load_cases/loadcaseset.h"
 #include "loads/freedomitem.h"
 #include "loads/loaditem.h"
 #include "loads/plateitem.h"
@@ -132,6 +133,13 @@ void ModelImport::applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelTe
     for (PlateItem* plate : mesh->plates())
         plate->switchOff(true);
 
+    // The model's load cases, named by their number; a model without cases has the one case.
+    QList<LoadCase> cases;
+    for (auto it = model.loadCaseWeights.cbegin(); it != model.loadCaseWeights.cend(); ++it)
+        cases.append({std::max(it.key(), 1), LoadCaseSet::defaultName(it.key()),
+                      it.value() > 0 ? it.value() : 1.0});
+    LoadCaseSet::of(scene)->setCases(cases, cases.isEmpty() ? 1 : cases.first().key);
+
     // The model's y points up, the scene's down: its top-left node lies at the scene's origin.
     const double m = scene->mmInPixel();
     const double left = model.distinctX.first();
@@ -203,6 +211,7 @@ void ModelImport::applyModel(EvolveMesh* mesh, EvolveScene* scene, const ModelTe
         load->setRadius(radius);
         load->setAnchorPoint(node->pos());
         load->setForces(force.fx, force.fy);
+        load->setLoadCase(std::max(force.loadCase, 1));
         load->attachTo(node, mesh);
         load->installSceneEventFilter(mesh);
     }

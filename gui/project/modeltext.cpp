@@ -127,8 +127,11 @@ ModelText ModelText::parse(const QString& text) {
             model.properties.insert(integer(f, 0), Property{real(f, 1), real(f, 2), real(f, 3)});
             break;
         case Keyword::Force:
-            model.forces.append(
-                Force{integer(f, 0), integer(f, 1), integer(f, 2), real(f, 3), real(f, 4)});
+            model.forces.append(Force{integer(f, 0), integer(f, 1), integer(f, 2), real(f, 3),
+                                      real(f, 4), f.size() > 5 ? integer(f, 5) : 1});
+            break;
+        case Keyword::LoadCase:
+            model.loadCaseWeights.insert(integer(f, 0), real(f, 1));
             break;
         case Keyword::Constraint:
             model.constraints.append(

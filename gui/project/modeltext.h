@@ -28,6 +28,7 @@ public:
         int system = 0;
         double fx = 0;
         double fy = 0;
+        int loadCase = 1; // the optional last field
     };
     // A component is free when its field holds "free"/"Free" (as the engine reads it) or is
     // missing; any other field fixes it (an empty one at 0, as for the engine).
@@ -45,6 +46,8 @@ public:
     QList<Element> elements;
     QMap<int, Property> properties;
     QList<Force> forces;
+    // The weights of the "*loadcase" records by case id; empty for a model of one case.
+    QMap<int, double> loadCaseWeights;
     QList<Constraint> constraints;
     // The plates' thickness in metres ("*thickness", the engine's 1 when the text has none).
     double thickness = 1.0;

@@ -31,6 +31,7 @@
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/modelimport.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
 #include "support/enginefixture.h"
@@ -52,6 +53,7 @@ private slots:
     void casesSurviveSaveAndOpen();
     void defaultCaseSavesAsBefore();
     void deletingACaseIsOneUndoStep();
+    void importedModelKeepsItsCases();
     void analysisShowsTheChosenCase();
     void panelEditsAreUndoSteps();
     void symmetryAxesSavedAndGivenInTheModelFrame();
@@ -252,6 +254,35 @@ void TestLoadCases::deletingACaseIsOneUndoStep() {
     QCOMPARE(writeProject(scene.get()), project);
     stack->redo();
     QCOMPARE(meshLoadsByCase(), (QMap<int, int>{{1, 2}}));
+}
+
+void TestLoadCases::importedModelKeepsItsCases() {
+    drawLoads(QPointF(100, 0), QPointF(0, 0), QPointF(0, 100));
+    applicationUndoStack()->push(new AddLoadCaseCommand(cases, {2, "Load case 2", 0.35}));
+    drawLoads(QPointF(300, 0), QPointF(400, 0), QPointF(400, 100));
+    const QString text = model();
+
+    EvolveScene imported;
+    QString error;
+    QVERIFY2(ModelImport::importModelText(&imported, text, &error), qPrintable(error));
+    const LoadCaseSet* read = LoadCaseSet::existing(&imported);
+    QVERIFY(read);
+    QCOMPARE(read->cases(), (QList<LoadCase>{{1, "Load case 1", 1.0}, {2, "Load case 2", 0.35}}));
+    // Written again, the imported model declares the same cases and gives every force its case
+    // (the distributed loads come back as point loads at their nodes).
+    const QString again = ModelWriter(imported.meshItem(), {false, false}).writeModel("BMesh");
+    static const QRegularExpression caseRecord(R"(\*(loadcase|force)<[^\n]*)");
+    auto caseLines = [](const QString& model) {
+        QStringList found;
+        for (auto it = caseRecord.globalMatch(model); it.hasNext();) {
+            const QString line = it.next().captured(0);
+            found.append(line.startsWith("*loadcase") ? line : line.section(',', -1));
+        }
+        found.sort();
+        return found;
+    };
+    QCOMPARE(caseLines(again), caseLines(text));
+    QCOMPARE(caseLines(text).count(" 2 >"), 4);
 }
 
 void TestLoadCases::analysisShowsTheChosenCase() {
