@@ -5,6 +5,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "drawing/evolvescene.h"
@@ -45,7 +46,9 @@ QPointF SymmetryAxes::centreOfStructure(const EvolveMesh* mesh) {
     const QRectF bounds = structureBounds(mesh);
     const QPointF centre = bounds.isNull() ? area.center() : bounds.center();
     const double m = metresPerUnit(mesh);
-    return QPointF((centre.x() - area.left()) * m, (area.bottom() - centre.y()) * m);
+    // To the micrometre: the dialog offers 2.54 m, not 2.539999999999 m.
+    auto tidy = [](double metres) { return std::round(metres * 1e6) / 1e6; };
+    return QPointF(tidy((centre.x() - area.left()) * m), tidy((area.bottom() - centre.y()) * m));
 }
 
 QString SymmetryAxes::records(const EvolveMesh* mesh, const OptimizationParameters& parameters) {
