@@ -2,6 +2,7 @@
 
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/editloadcommand.h"
 #include "project/undostack.h"
 #include "widgets/numberspinbox.h"
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
+#include <QUndoStack>
 #include <QtMath>
 #include <algorithm>
 #include <climits>
@@ -170,11 +172,8 @@ void LoadItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     layout->addRow(buttons);
     NumberSpinBox::guard(buttons);
     // A load of zero in both directions is no load: keep the old values then.
-    if (dialog.exec() == QDialog::Accepted && (xSpin->value() != 0.0 || ySpin->value() != 0.0)) {
-        setTypedForces(xSpin->value(), ySpin->value());
-        markDesignChanged();
-        if (auto* mesh = qgraphicsitem_cast<EvolveMesh*>(parentItem()))
-            mesh->setModelChanged(true);
-    }
+    if (dialog.exec() == QDialog::Accepted && (xSpin->value() != 0.0 || ySpin->value() != 0.0) &&
+        (xSpin->value() != xforce || ySpin->value() != typedYForce()))
+        applicationUndoStack()->push(new EditLoadCommand(this, xSpin->value(), ySpin->value()));
     setFlag(ItemIsMovable, true);
 }

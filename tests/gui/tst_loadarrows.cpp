@@ -8,6 +8,7 @@
 #include "loads/loaditem.h"
 #include "mesh/evolvemesh.h"
 #include "project/projectfile.h"
+#include "project/undostack.h"
 #include "support/enginefixture.h"
 #include "support/sceneevents.h"
 
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionGraphicsItem>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -215,6 +217,23 @@ void TestLoadArrows::editingADrawnLoadKeepsItsDirection() {
     SceneEvents::doubleClick(&scene, load->anchorPoint() - QPointF(0, 15));
     QCOMPARE(shown, 1000.0);
     QCOMPARE(paintedDirection(load), 1);
+
+    // The edit is one undo step: undo gives the load its force back, redo the new one. OK on
+    // the forces as they are is no step.
+    QUndoStack* stack = applicationUndoStack();
+    const int steps = stack->count();
+    QCOMPARE(stack->text(stack->index() - 1), QString("'Edited Load'"));
+    stack->undo();
+    QCOMPARE(load->typedYForce(), 1000.0);
+    QCOMPARE(paintedDirection(load), -1);
+    stack->redo();
+    QCOMPARE(load->typedYForce(), -400.0);
+    QCOMPARE(paintedDirection(load), 1);
+    EngineFixture::onNextModal([](QWidget* dialog) {
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    SceneEvents::doubleClick(&scene, load->anchorPoint() - QPointF(0, 15));
+    QCOMPARE(stack->count(), steps);
 
     scene.createMesh();
     QCOMPARE(paintedDirection(loadsOf(scene, LoadItem::Type).second), 1);
