@@ -17,6 +17,7 @@
 #include "mesh/meshnode.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
+#include "saved_results/modelfingerprint.h"
 #include "saved_results/resultsxml.h"
 #include "saved_results/savedresults.h"
 
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
 
     // Read, checked and shown on a bare scene: the project file's reader and the results'
     // restore. The results must come back whole.
-    double read = 1e9;
+    double read = 1e9, check = 1e9;
     for (int round = 0; round < 3; ++round) {
         EvolveScene scene;
         QString error;
@@ -200,6 +201,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the results did not come back\n");
             return 1;
         }
+        // Whether the results are still current is looked at after every change of the design.
+        timer.restart();
+        ModelFingerprint::of(writeModelDocument(&scene));
+        check = std::min(check, timer.nsecsElapsed() / 1e9);
     }
 
     // As the user opens it: File > Open in a shown main window, until the canvas is painted with
@@ -250,6 +255,7 @@ int main(int argc, char** argv) {
                 "without results: %.3f s\n",
                 open, openModel);
     std::printf("read and restored on a scene: %.3f s; save: %.3f s\n", read, save);
+    std::printf("look at the results' currency after an edit: %.3f s\n", check);
     std::printf("load average before / after: %.1f / %.1f\n", loadBefore, loadAverage());
     const bool met = bytes < 10 * 1048576 && open < 2.0;
     std::printf("%s\n", met ? "targets met" : "targets NOT met");

@@ -222,6 +222,10 @@ void Strukta::makeConnections() {
             &EvolveStatusBar::setResultReadout);
     connect(evolveScene, &EvolveScene::iterationShown, statusBarWidget,
             &EvolveStatusBar::setIterationText);
+    connect(evolveScene, &EvolveScene::resultsOutOfDate, statusBarWidget,
+            &EvolveStatusBar::setResultsOutOfDate);
+    connect(evolveScene, &EvolveScene::resultsOutOfDate, LegendWidget::instance(),
+            &LegendWidget::setOutOfDate);
     on("actionShow_Stresses", &Strukta::showStresses);
     on("actionShow_Displacements", &Strukta::showDisplacements);
     connect(evolveScene, &EvolveScene::stressLoaded, this, &Strukta::stressLoaded);

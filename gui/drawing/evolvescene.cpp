@@ -650,6 +650,7 @@ void EvolveScene::hideResultViews() {
     }
     LegendWidget::instance()->hide();
     emit iterationShown(QString());
+    emit resultsOutOfDate(false);
     emit resultUnderPointer(QString());
 }
 
@@ -694,6 +695,7 @@ void EvolveScene::createMesh(std::optional<QPointF> origin) {
     connect(created, &EvolveMesh::stressLoaded, this, &EvolveScene::stressLoaded);
     connect(created, &EvolveMesh::displacementLoaded, this, &EvolveScene::displacementLoaded);
     connect(created, &EvolveMesh::iterationShown, this, &EvolveScene::iterationShown);
+    connect(created, &EvolveMesh::resultsOutOfDate, this, &EvolveScene::resultsOutOfDate);
     QStringList unplaced;
     created->buildGrid(this, previous, &unplaced);
     if (!previous)

@@ -162,6 +162,8 @@ signals:
     void iterationShown(const QString& text);
     void stressLoaded(bool enabled);
     void displacementLoaded(bool enabled);
+    // The results shown no longer belong to the model (true), or do again (false).
+    void resultsOutOfDate(bool outOfDate);
     void shapeDrawn();
     void mmInPixelChanged(qreal m);
     void showGridToolButtonEnsure(bool enable);

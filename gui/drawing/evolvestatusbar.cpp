@@ -50,7 +50,18 @@ void EvolveStatusBar::setResultReadout(const QString& text) {
 }
 
 void EvolveStatusBar::setIterationText(const QString& text) {
-    iterationLabel->setText(text);
+    iterationText = text;
+    setResultsOutOfDate(resultsOutOfDate);
+}
+
+void EvolveStatusBar::setResultsOutOfDate(bool outOfDate) {
+    resultsOutOfDate = outOfDate;
+    if (!outOfDate)
+        iterationLabel->setText(iterationText);
+    else if (iterationText.isEmpty())
+        iterationLabel->setText(tr("Results (out of date)"));
+    else
+        iterationLabel->setText(iterationText + tr(" (out of date)"));
 }
 
 void EvolveStatusBar::showWorkspace(const QString& text) {

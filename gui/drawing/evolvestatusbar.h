@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QStatusBar>
+#include <QString>
 
 class QLabel;
 
@@ -35,6 +36,9 @@ public slots:
     // The results under the pointer and the iteration shown; an empty text clears them.
     void setResultReadout(const QString& text);
     void setIterationText(const QString& text);
+    // Marks the results shown as computed for the model before it was changed: the iteration
+    // text gains "(out of date)", or says so alone when no iteration is shown.
+    void setResultsOutOfDate(bool outOfDate);
 
 private:
     QLabel* zoomLabel;
@@ -43,6 +47,8 @@ private:
     QLabel* resultLabel;
     QLabel* iterationLabel;
     QLabel* workspaceLabel = nullptr;
+    QString iterationText;
+    bool resultsOutOfDate = false;
     double metresPerPixel = 0.01;
     QRectF drawingArea{0, 0, 1000, 700};
 };

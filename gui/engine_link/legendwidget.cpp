@@ -77,7 +77,8 @@ int LegendWidget::widthForTexts() const {
         widest = std::max(widest, 90 + metrics.horizontalAdvance(bandText(band)));
     widest = std::max({widest, metrics.horizontalAdvance(loadCaseText()),
                        metrics.horizontalAdvance(largestText()),
-                       metrics.horizontalAdvance(smallestText())});
+                       metrics.horizontalAdvance(smallestText()),
+                       metrics.horizontalAdvance(headingText())});
     return 10 + widest + 10;
 }
 
@@ -106,6 +107,18 @@ void LegendWidget::setLoadCaseName(const QString& name) {
     update();
 }
 
+QString LegendWidget::headingText() const {
+    return outOfDate ? tr("Stress (MPa) (out of date)") : tr("Stress (MPa)");
+}
+
+void LegendWidget::setOutOfDate(bool stale) {
+    if (stale == outOfDate)
+        return;
+    outOfDate = stale;
+    fitTexts();
+    update();
+}
+
 QString LegendWidget::loadCaseText() const {
     return caseName.isEmpty() ? QString() : tr("Load case: %1").arg(caseName);
 }
@@ -129,7 +142,7 @@ void LegendWidget::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(0, 5, width() - 10, 36), Qt::AlignLeft | Qt::AlignTop, largest);
         painter.translate(0, 40);
     }
-    painter.drawText(0, 20, "Stress (MPa)");
+    painter.drawText(0, 20, headingText());
     painter.translate(0, 25);
     // The largest value tops the bands and the smallest closes them; each band states its range.
     painter.drawText(0, 15, largestText());

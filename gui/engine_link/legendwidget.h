@@ -41,6 +41,10 @@ public:
     // The load case whose results are shown, named at the top; empty names none (one case).
     void setLoadCaseName(const QString& name);
     QString loadCaseText() const;
+    // The heading over the bands: "Stress (MPa)", marked "(out of date)" while the stresses
+    // shown were computed for the model before it was changed.
+    QString headingText() const;
+    void setOutOfDate(bool outOfDate);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,4 +61,5 @@ private:
     double largestMagnitude = 0;
     int largestNode = 0;
     QString caseName;
+    bool outOfDate = false;
 };

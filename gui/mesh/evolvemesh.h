@@ -154,6 +154,9 @@ signals:
     void iterationShown(const QString& text);
     void stressLoaded(bool enabled);
     void displacementLoaded(bool enabled);
+    // The results shown were computed for the model as it was before a change (true), or
+    // belong to the model again (false), an undo having brought it back.
+    void resultsOutOfDate(bool outOfDate);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include <QUndoStack>
 
+#include "project/designchanges.h"
+
 QUndoStack* applicationUndoStack() {
     // Deliberately never deleted: commands may own items that must outlive every window.
     static QUndoStack* stack = new QUndoStack;
@@ -10,4 +12,5 @@ QUndoStack* applicationUndoStack() {
 
 void markDesignChanged() {
     applicationUndoStack()->resetClean();
+    emit DesignChanges::instance()->changed();
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
+#include <QUndoStack>
 
 #include "drawing/evolvescene.h"
 #include "engine_link/enginelink.h"
@@ -13,7 +14,10 @@
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/designchanges.h"
 #include "project/projectfile.h"
+#include "project/undostack.h"
+#include "saved_results/modelfingerprint.h"
 #include "saved_results/resultsxml.h"
 
 namespace {
@@ -97,13 +101,42 @@ SavedResults::SavedResults(EvolveMesh* mesh) : QObject(mesh), mesh(mesh) {
     // Connected after the link's own handlers, which show the run's last iteration first.
     connect(link->run(), &EngineRun::runFinished, this, &SavedResults::runEnded);
     connect(link->run(), &EngineRun::optimizationStopped, this, &SavedResults::runEnded);
+    // Whether the results are still current is asked once the events of a change are done:
+    // a change announced before it is made, or made of several steps, is seen whole.
+    currencyCheck.setSingleShot(true);
+    currencyCheck.setInterval(0);
+    connect(&currencyCheck, &QTimer::timeout, this, &SavedResults::checkCurrency);
+    const auto check = [this] { currencyCheck.start(); };
+    connect(applicationUndoStack(), &QUndoStack::indexChanged, this, check);
+    connect(DesignChanges::instance(), &DesignChanges::changed, this, check);
+    connect(link->run(), &EngineRun::iterationChanged, this, check);
 }
 
 QByteArray SavedResults::currentKey() const {
     auto* scene = qobject_cast<EvolveScene*>(mesh->scene());
     if (!scene)
         return {};
-    return ResultsXml::modelKey(writeModelDocument(scene));
+    return ModelFingerprint::of(writeModelDocument(scene));
+}
+
+bool SavedResults::isOutOfDate() const {
+    return outOfDate;
+}
+
+void SavedResults::checkCurrency() {
+    bool stale = false;
+    const bool keptResults = !runKey.isEmpty() || !analysisKey.isEmpty();
+    // A run under way replaces what was shown; it is current when it ends.
+    if (keptResults && !link->run()->isRunning() && mesh->scene()) {
+        const QByteArray key = currentKey();
+        const bool iterationShown = link->review()->shownIterationNumber() >= 0;
+        stale = (iterationShown && !runKey.isEmpty() && runKey != key) ||
+                (!analysisKey.isEmpty() && analysisKey != key);
+    }
+    if (stale == outOfDate)
+        return;
+    outOfDate = stale;
+    emit mesh->resultsOutOfDate(outOfDate);
 }
 
 void SavedResults::runEnded() {
@@ -126,6 +159,7 @@ void SavedResults::runEnded() {
         runKey = key;
     }
     analysisKey = key;
+    checkCurrency();
 }
 
 std::optional<SavedRun> SavedResults::readWorkspaceRun() const {
@@ -196,7 +230,7 @@ QString SavedResults::addTo(EvolveScene* scene, const QString& document) {
     // A run under way has no final results yet; the files of the one before may be gone.
     if (saved->link->run()->isRunning())
         return document;
-    const QByteArray key = ResultsXml::modelKey(document);
+    const QByteArray key = ModelFingerprint::of(document);
     ResultsXml::Content content;
     const int shown = saved->link->review()->shownIterationNumber();
     if (saved->runKey == key && saved->run()) {
@@ -216,7 +250,7 @@ QString SavedResults::addTo(EvolveScene* scene, const QString& document) {
         content.analysis.reset();
     if (!content.run && !content.analysis)
         return document;
-    return ResultsXml::insert(document, ResultsXml::write(content, key));
+    return ResultsXml::insert(document, ResultsXml::write(content, ResultsXml::modelKey(document)));
 }
 
 QStringList SavedResults::restore(EvolveScene* scene, const QString& document) {
@@ -297,5 +331,6 @@ QStringList SavedResults::restore(EvolveScene* scene, const QString& document) {
         saved->runKey.clear();
     if (!analysis)
         saved->analysisKey.clear();
+    saved->checkCurrency();
     return {};
 }

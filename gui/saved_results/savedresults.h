@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -44,10 +45,16 @@ public:
     // Whether the results kept still belong to the model as it is now.
     bool runIsCurrent() const;
     bool analysisIsCurrent() const;
+    // Whether the model has changed since the results shown were computed: the iteration shown
+    // no longer belongs to the model, or the analysis kept does not. Followed after every
+    // change of the design and announced by the mesh's resultsOutOfDate.
+    bool isOutOfDate() const;
 
 private:
     explicit SavedResults(EvolveMesh* mesh);
     void runEnded();
+    void checkCurrency();
+    // The fingerprint of the model in the scene now (ModelFingerprint).
     QByteArray currentKey() const;
     // The run of the engine's files in the workspace, read for the layout it was numbered by.
     std::optional<SavedRun> readWorkspaceRun() const;
@@ -64,6 +71,10 @@ private:
         std::optional<OptimizationParameters> parameters;
     };
     std::optional<WorkspaceRun> workspaceRun;
+    // The fingerprints of the models the run and the analysis were computed for; empty when
+    // there is none.
     QByteArray runKey;
     QByteArray analysisKey;
+    QTimer currencyCheck;
+    bool outOfDate = false;
 };

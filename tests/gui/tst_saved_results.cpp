@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -26,11 +27,13 @@
 #include "loads/plateitem.h"
 #include "mesh/evolvemesh.h"
 #include "mesh/meshnode.h"
+#include "project/deleteplateundocommand.h"
 #include "project/projectfile.h"
 #include "project/undostack.h"
 #include "saved_results/savedresults.h"
 #include "support/dialoganswers.h"
 #include "support/enginefixture.h"
+#include "support/sceneevents.h"
 
 namespace {
 
@@ -55,6 +58,20 @@ void writeText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
+// Answers the load dialog opened by a double click on the load at `at` with new forces.
+void editLoadInDialog(EvolveScene* scene, const QPointF& at, double fx, double fy) {
+    DialogAnswers answers;
+    answers.others = {[fx, fy](QDialog* dialog) {
+        const QList<QDoubleSpinBox*> spins = dialog->findChildren<QDoubleSpinBox*>();
+        QCOMPARE(spins.size(), 2);
+        spins[0]->setValue(fx);
+        spins[1]->setValue(fy);
+        dialog->accept();
+    }};
+    SceneEvents::doubleClick(scene, at);
+    QCOMPARE(answers.seen.size(), 1);
+}
+
 } // namespace
 
 class TestSavedResults : public QObject {
@@ -66,6 +83,9 @@ private slots:
     void editLeavesResultsOut();
     void foreignResultsAreLeftOut_data();
     void foreignResultsAreLeftOut();
+    void editsMarkResultsOutOfDate_data();
+    void editsMarkResultsOutOfDate();
+    void outOfDateMarkIsShown();
 
 private:
     // Runs a short optimization of the fixture's mesh to its end.
@@ -291,6 +311,121 @@ void TestSavedResults::foreignResultsAreLeftOut() {
     QVERIFY(!EngineLink::existing(opened) ||
             EngineLink::existing(opened)->results().stressOfPlate.isEmpty());
     QVERIFY(!writeProject(&scene).contains("<results"));
+}
+
+// Results shown count as out of date after any change of the model, by an undo step or not, and
+// as current again once the model is back as it was (undo, or the change reversed). What the
+// workbench only remembers for its tools is no change of the model: the results stay current
+// and go into the file.
+void TestSavedResults::editsMarkResultsOutOfDate_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changesModel");
+    QTest::newRow("load edited in its dialog") << "load" << true;
+    QTest::newRow("load added") << "new load" << true;
+    QTest::newRow("plate switched off") << "plate" << true;
+    QTest::newRow("plate thickness, no undo step") << "thickness" << true;
+    QTest::newRow("region kind to draw") << "region kind" << false;
+    QTest::newRow("values of the next load") << "load values" << false;
+    QTest::newRow("an earlier iteration shown") << "iteration" << false;
+}
+
+void TestSavedResults::editsMarkResultsOutOfDate() {
+    QFETCH(QString, change);
+    QFETCH(bool, changesModel);
+    EngineFixture fixture;
+    EvolveMesh* mesh = fixture.buildCantilever(8, 4);
+    optimize(fixture);
+    SavedResults* saved = SavedResults::existing(mesh);
+    QVERIFY(saved);
+    QVERIFY(!saved->isOutOfDate());
+    QSignalSpy marks(mesh, &EvolveMesh::resultsOutOfDate);
+    QUndoStack* stack = applicationUndoStack();
+    const QPointF loaded(400, 100);
+
+    if (change == "load") {
+        editLoadInDialog(fixture.scene, loaded, 0, -1500);
+    } else if (change == "new load") {
+        auto* load = new LoadItem(LoadItem::nextId());
+        load->setForces(0, -500);
+        load->setAnchorPoint(QPointF(200, 0));
+        mesh->addNodeItem(load, mesh->nodeAt(QPointF(200, 0)));
+    } else if (change == "plate") {
+        stack->push(new DeletePlateUndoCommand(fixture.plate(1), fixture.plate(1)->evolveMode()));
+    } else if (change == "thickness") {
+        fixture.scene->setPlateThickness(0.02);
+        markDesignChanged();
+    } else if (change == "region kind") {
+        fixture.scene->setEvolveMode(NonDesign);
+    } else if (change == "load values") {
+        fixture.scene->setLastLoadParameters({12.5, -7, 0, 0});
+    } else {
+        EngineLink::of(mesh)->review()->loadFrame(1);
+    }
+    if (!changesModel) {
+        // A later edit, undone, has the results looked at again.
+        stack->push(new DeletePlateUndoCommand(fixture.plate(1), fixture.plate(1)->evolveMode()));
+        QTRY_VERIFY(saved->isOutOfDate());
+        stack->undo();
+        QTRY_VERIFY(!saved->isOutOfDate());
+        QVERIFY(writeProject(fixture.scene).contains("<run "));
+        return;
+    }
+    QTRY_VERIFY(saved->isOutOfDate());
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.last().at(0).toBool(), true);
+    QVERIFY(!writeProject(fixture.scene).contains("<results"));
+
+    if (change == "thickness") {
+        // Not an undo step: setting the thickness back brings the model back.
+        fixture.scene->setPlateThickness(1);
+        markDesignChanged();
+    } else {
+        stack->undo();
+    }
+    QTRY_VERIFY(!saved->isOutOfDate());
+    QCOMPARE(marks.last().at(0).toBool(), false);
+    QVERIFY(writeProject(fixture.scene).contains("<run "));
+    if (change != "thickness") {
+        stack->redo();
+        QTRY_VERIFY(saved->isOutOfDate());
+    }
+}
+
+// Reopened results, a load edited: the status bar's iteration and the legend say "(out of date)"
+// after their own texts; undo takes the mark away.
+void TestSavedResults::outOfDateMarkIsShown() {
+    EngineFixture fixture;
+    fixture.buildCantilever(12, 6);
+    optimize(fixture);
+    const QString path = files.filePath("cantilever-marked.xml");
+    QString error;
+    QVERIFY2(ProjectFile::save(fixture.scene, path, &error), qPrintable(error));
+    emptyWorkspace();
+
+    applicationUndoStack()->clear();
+    applicationUndoStack()->setClean();
+    Strukta window;
+    window.show();
+    window.openProject(path);
+    auto* label = window.findChild<QLabel*>("iterationLabel");
+    QVERIFY(label);
+    const QString shown = label->text();
+    QVERIFY2(shown.startsWith("Iteration "), qPrintable(shown));
+    LegendWidget* legend = LegendWidget::instance();
+    QCOMPARE(legend->headingText(), QString("Stress (MPa)"));
+
+    editLoadInDialog(window.scene(), QPointF(600, 150), 0, -1500);
+    QTRY_COMPARE(label->text(), shown + " (out of date)");
+    QCOMPARE(legend->headingText(), QString("Stress (MPa) (out of date)"));
+    QVERIFY(window.isDesignModified());
+
+    window.action("actionUndo")->trigger();
+    QTRY_COMPARE(label->text(), shown);
+    QCOMPARE(legend->headingText(), QString("Stress (MPa)"));
+    // Another iteration shown keeps its own text, unmarked.
+    EngineLink::of(window.scene()->meshItem())->review()->loadFrame(1);
+    QVERIFY(label->text().startsWith("Iteration 1 of "));
+    QVERIFY(!label->text().contains("out of date"));
 }
 
 QTEST_MAIN(TestSavedResults)
