@@ -40,24 +40,23 @@ QDialogButtonBox* okCancelBox(QDialog* dialog) {
 }
 
 // The hidden material fields the "Enter dimensions" dialogs carry through. The modulus is shown
-// in units of 1e11, so it comes back rounded to 0.01e11.
+// in units of 1e11; the fields keep every digit, and a material whose fields were left alone
+// comes back exactly as it went in.
 struct MaterialBoxes {
-    QDoubleSpinBox* yMod;
-    QDoubleSpinBox* poisson;
-    QDoubleSpinBox* density;
+    MaterialRecord original;
+    NumberSpinBox* yMod;
+    NumberSpinBox* poisson;
+    NumberSpinBox* density;
 
-    MaterialBoxes(const MaterialRecord& material, QWidget* parent) {
-        yMod = new QDoubleSpinBox(parent);
-        yMod->setDecimals(2);
+    MaterialBoxes(const MaterialRecord& material, QWidget* parent) : original(material) {
+        yMod = new NumberSpinBox(parent);
         yMod->setRange(0.0, 2147483647.0);
         yMod->setSuffix(QStringLiteral(" e+11"));
         yMod->setValue(material.yMod / 1e11);
-        poisson = new QDoubleSpinBox(parent);
-        poisson->setDecimals(2);
+        poisson = new NumberSpinBox(parent);
         poisson->setRange(0.0, 99.0);
         poisson->setValue(material.poisson);
-        density = new QDoubleSpinBox(parent);
-        density->setDecimals(2);
+        density = new NumberSpinBox(parent);
         density->setRange(0.0, 2147483647.0);
         density->setSuffix(QStringLiteral(" kg/m3"));
         density->setValue(material.density);
@@ -67,7 +66,11 @@ struct MaterialBoxes {
     }
 
     MaterialRecord record() const {
-        return MaterialRecord{yMod->value() * 1e11, poisson->value(), density->value()};
+        const MaterialRecord shown{yMod->value() * 1e11, poisson->value(), density->value()};
+        const bool untouched = yMod->value() == original.yMod / 1e11 &&
+                               poisson->value() == original.poisson &&
+                               density->value() == original.density;
+        return untouched ? original : shown;
     }
 };
 

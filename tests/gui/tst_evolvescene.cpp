@@ -391,10 +391,10 @@ private slots:
         QCOMPARE(titles, QStringList{"Enter dimensions"});
         QCOMPARE(shown, (QList<double>{1.0, 1.0, 2.0, 1.5}));
         QCOMPARE(rect->rect(), QRectF(50, 25, 250, 175));
-        // The material comes back rounded to two decimals (the modulus in units of 1e11).
-        QCOMPARE(rect->material().yMod, 2.13e11);
-        QCOMPARE(rect->material().poisson, 0.33);
-        QCOMPARE(rect->material().density, 7800.46);
+        // Editing the dimensions leaves the shape's material exactly as it was.
+        QCOMPARE(rect->material().yMod, 2.126e11);
+        QCOMPARE(rect->material().poisson, 0.333);
+        QCOMPARE(rect->material().density, 7800.456);
 
         onNextDialog([](QDialog* dialog) {
             visibleSpinBoxes(dialog)[0]->setValue(9.0);
