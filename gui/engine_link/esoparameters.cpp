@@ -16,15 +16,15 @@
 #include "widgets/numberspinbox.h"
 
 namespace {
-// The engine takes ratios strictly between 0 and 1 and a filter radius above 0: the smallest
-// value offered is the smallest the two decimals show, a percentage stays below 100.
-QDoubleSpinBox* doubleSpin(QWidget* parent, const char* name, double max, double step,
+// The engine takes ratios strictly between 0 and 1 and a filter radius above 0: a percentage
+// stays between 0.01 and below 100. Values are kept exactly as typed, in scientific notation
+// or not, so a radius of 0.075 m or 7.5e-2 m reaches the engine as it was given.
+QDoubleSpinBox* doubleSpin(QWidget* parent, const char* name, double min, double max, double step,
                            const QString& suffix, double value) {
-    auto* spin = new QDoubleSpinBox(parent);
+    auto* spin = new NumberSpinBox(parent);
     spin->setObjectName(name);
-    spin->setRange(0.01, max);
+    spin->setRange(min, max);
     spin->setSingleStep(step);
-    spin->setDecimals(2);
     spin->setSuffix(suffix);
     spin->setValue(value);
     return spin;
@@ -41,22 +41,23 @@ ESOParameters::ESOParameters(QWidget* parent) : QDialog(parent) {
 
     auto* evolutionary = new QGroupBox("Evolutionary Parameters", this);
     auto* evolutionaryForm = new QFormLayout(evolutionary);
-    eRateSpin = doubleSpin(evolutionary, "eRateSpin", 99.99, 1, "%", 2);
-    filterRadiusSpin = doubleSpin(evolutionary, "filterRadiusSpin", 1000, 0.1, " m", 0.3);
+    eRateSpin = doubleSpin(evolutionary, "eRateSpin", 0.01, 99.99, 1, "%", 2);
+    filterRadiusSpin = doubleSpin(evolutionary, "filterRadiusSpin", 1e-6, 1000, 0.1, " m", 0.3);
     // The labels keep their trailing blanks: they line up the two groups' fields.
     evolutionaryForm->addRow("Evolutionary volume ratio (%)         ", eRateSpin);
     evolutionaryForm->addRow("Filter radius", filterRadiusSpin);
 
     auto* termination = new QGroupBox("Termination Control", this);
     auto* terminationForm = new QFormLayout(termination);
-    convergenceErrorSpin = doubleSpin(termination, "convergenceErrorSpin", 99.99, 0.1, "%", 0.1);
+    convergenceErrorSpin =
+        doubleSpin(termination, "convergenceErrorSpin", 0.01, 99.99, 0.1, "%", 0.1);
     maxIterationSpin = new QSpinBox(termination);
     maxIterationSpin->setObjectName("maxIterationSpin");
     // The engine names iterations with three digits, so it stops at 999.
     maxIterationSpin->setRange(1, 999);
     maxIterationSpin->setSingleStep(1);
     maxIterationSpin->setValue(200);
-    volumeFractionSpin = doubleSpin(termination, "volumeFractionSpin", 99.99, 1, "%", 50);
+    volumeFractionSpin = doubleSpin(termination, "volumeFractionSpin", 0.01, 99.99, 1, "%", 50);
     terminationForm->addRow("Convergence tolerance (%)            ", convergenceErrorSpin);
     terminationForm->addRow("Max iteration number", maxIterationSpin);
     terminationForm->addRow("Objective volume fraction (%)", volumeFractionSpin);

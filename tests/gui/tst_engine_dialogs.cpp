@@ -60,6 +60,9 @@ void TestEngineDialogs::parametersText_data() {
     QTest::newRow("dialog defaults") << -1.0 << 1.5 << 0.0 << 0 << 0.0 << "0.02|1.5|0.001|200|0.5";
     QTest::newRow("typed values") << 3.5 << 0.15 << 0.25 << 50 << 40.0
                                   << "0.035|0.15|0.0025|50|0.4";
+    // A radius for a 0.05 m mesh and ratios finer than hundredths reach the engine as typed.
+    QTest::newRow("values finer than two decimals")
+        << 1.25 << 0.075 << 0.025 << 80 << 37.5 << "0.0125|0.075|0.00025|80|0.375";
 }
 
 void TestEngineDialogs::parametersText() {
