@@ -227,8 +227,8 @@ void TestCommandLine::refused() {
 }
 
 // The command line takes no value the dialog's field could not hold, nor one the engine would
-// refuse: its range ends lie within the field's range, and one step of the field beyond them is
-// refused. Ratio fields show per cent.
+// refuse: its range ends lie within the field's range, and a hundredth of the field's unit beyond
+// them is refused. Ratio fields show per cent.
 void TestCommandLine::rangesAreTheDialogs_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("option");
@@ -260,7 +260,7 @@ void TestCommandLine::rangesAreTheDialogs() {
     if (auto* spin = dialog.findChild<QDoubleSpinBox*>(field)) {
         low = spin->minimum();
         high = spin->maximum();
-        step = std::pow(10.0, -spin->decimals());
+        step = 0.01;
     } else if (auto* whole = dialog.findChild<QSpinBox*>(field)) {
         low = whole->minimum();
         high = whole->maximum();
