@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest, then builds
-# the engine again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and runs
-# the engine tests in that build. Any sanitizer report, in a test or in a program a test starts,
-# fails the command. STRUKTA_SANITIZE_GUI=1 builds the workbench in the sanitizer tree too and
-# runs every test there (offscreen).
+# everything again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and runs
+# every test, engine and workbench (offscreen), in that build. Any sanitizer report, in a test or
+# in a program a test starts, fails the command. STRUKTA_SANITIZE_GUI=0 leaves the workbench out
+# of the sanitizer build and runs only the engine tests there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+gui=ON
+labels=()
+case "${STRUKTA_SANITIZE_GUI:-1}" in
+  1) ;;
+  0)
+    gui=OFF
+    labels=(-L 'engine|sanitizer')
+    ;;
+  *)
+    echo "test.sh: STRUKTA_SANITIZE_GUI is '$STRUKTA_SANITIZE_GUI'; use 1 (the default) or 0" >&2
+    exit 2
+    ;;
+esac
 "$root/scripts/install-deps.sh"
 
 "$root/scripts/build.sh" build
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)")
-
-gui=OFF
-labels=(-L engine)
-if [ "${STRUKTA_SANITIZE_GUI:-0}" = 1 ]; then
-  gui=ON
-  labels=()
-fi
 "$root/scripts/build.sh" build-asan -DSTRUKTA_SANITIZE=ON -DSTRUKTA_BUILD_GUI="$gui" \
   -DCMAKE_BUILD_TYPE=Debug
 # Reports go to one file per process, so that those of the engine and of batch runs started by
