@@ -229,11 +229,20 @@ void TestLoadArrows::editingADrawnLoadKeepsItsDirection() {
     stack->redo();
     QCOMPARE(load->typedYForce(), -400.0);
     QCOMPARE(paintedDirection(load), 1);
-    EngineFixture::onNextModal([](QWidget* dialog) {
+    // With the force undone the arrow points up again, where the double click meets it; OK on
+    // the forces as they are pushes nothing, so the redo step stays.
+    stack->undo();
+    bool opened = false;
+    EngineFixture::onNextModal([&opened](QWidget* dialog) {
+        opened = true;
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     SceneEvents::doubleClick(&scene, load->anchorPoint() - QPointF(0, 15));
-    QCOMPARE(stack->count(), steps);
+    QVERIFY(opened);
+    QCOMPARE(stack->index(), steps - 1);
+    QVERIFY(stack->canRedo());
+    stack->redo();
+    QCOMPARE(load->typedYForce(), -400.0);
 
     scene.createMesh();
     QCOMPARE(paintedDirection(loadsOf(scene, LoadItem::Type).second), 1);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 #include "drawing/evolvescene.h"
 #include "engine_link/enginelink.h"
 #include "engine_link/enginerun.h"
@@ -138,10 +140,17 @@ DistributedLoadItem* EngineFixture::addDistributedLoad(const QList<QPointF>& nod
 void EngineFixture::onNextModal(const std::function<void(QWidget*)>& fn) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    // A dialog that never comes leaves no timer behind: it gives up after a minute.
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, ticks] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible()) {
+            if (++*ticks >= 3000) {
+                timer->stop();
+                timer->deleteLater();
+            }
             return;
+        }
         timer->stop();
         timer->deleteLater();
         fn(modal);
